@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("quillet-cli: not yet available");
+    return 0;
+}

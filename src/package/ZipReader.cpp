@@ -1,0 +1,1 @@
+// ZIP reader: see ZipReader.h

@@ -1,0 +1,43 @@
+#include "platform/Platform.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace quillet::platform {
+
+namespace {
+std::function<void()>& pumpSlot() {
+    static std::function<void()> pump;
+    return pump;
+}
+std::function<void(std::string_view)>& notifierSlot() {
+    static std::function<void(std::string_view)> notifier;
+    return notifier;
+}
+} // namespace
+
+void SetMessagePump(std::function<void()> pump) { pumpSlot() = std::move(pump); }
+
+void PumpMessages() {
+    if (auto& pump = pumpSlot())
+        pump();
+}
+
+void SetNotifier(std::function<void(std::string_view)> notifier) { notifierSlot() = std::move(notifier); }
+
+void Notify(std::string_view text) {
+    if (auto& notifier = notifierSlot())
+        notifier(text);
+    else
+        std::cerr << "warning: " << text << '\n';
+}
+
+std::string ApplicationDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::filesystem::current_path().string();
+    return exe.parent_path().string();
+}
+
+} // namespace quillet::platform

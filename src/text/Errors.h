@@ -1,0 +1,39 @@
+#pragma once
+// Error classes raised by the core. Errors are raised, never returned; the batch driver catches
+// every error of one document, marks that document failed and goes on with the next.
+
+#include <stdexcept>
+#include <string>
+
+namespace quillet {
+
+// Base of every error the core raises on purpose.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text that must be a whole number is not one ("'12pt' is not a valid integer value").
+class EConvertError : public Error {
+public:
+    using Error::Error;
+};
+
+// A file could not be created, written, flushed or closed. The message names the path and the
+// operating system's reason; code() is the errno value.
+class EInOutError : public Error {
+public:
+    EInOutError(const std::string& message, int code) : Error(message), m_code(code) {}
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A package part or document cannot be turned into a page (missing main part, unreadable part, ...).
+class EConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace quillet

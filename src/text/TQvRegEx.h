@@ -1,0 +1,121 @@
+#pragma once
+// TQvRegEx: a stateful regular-expression component over PCRE2 (8-bit, byte-wise, no UTF mode).
+//
+// It keeps a compiled pattern (rebuilt only when the pattern text or the options change), an
+// iteration state (subject, search start, search stop) for walking matches left to right while
+// replacing them, 1-based positions, a replacement syntax with submatch references and a one-pass
+// replace-all. Every search runs with the no-empty-match flag: a match is never empty.
+//
+// The instance is not re-entrant: anything that sets the subject or the pattern during a walk
+// ends that walk.
+
+#include "text/Errors.h"
+#include "text/StrUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// Compile options, as a bit set in this declared order (bit 0 first).
+using TQvRegExOptions = std::uint32_t;
+inline constexpr TQvRegExOptions preCaseLess = 1u << 0;
+inline constexpr TQvRegExOptions preMultiLine = 1u << 1;
+inline constexpr TQvRegExOptions preSingleLine = 1u << 2;
+inline constexpr TQvRegExOptions preExtended = 1u << 3;
+inline constexpr TQvRegExOptions preAnchored = 1u << 4;
+inline constexpr TQvRegExOptions preDollarEndOnly = 1u << 5;
+inline constexpr TQvRegExOptions preExtra = 1u << 6;
+inline constexpr TQvRegExOptions preUnGreedy = 1u << 7;
+
+// A pattern that cannot be compiled (the message is the pattern text), or a search with no pattern.
+class EQvRegExError : public Error {
+public:
+    using Error::Error;
+};
+
+// A match accessor used without a current match, or a submatch index out of range. The message is
+// the requirement followed by the source name, e.g. "REQUIRE: There must be a successful match first (QvRegEx3)".
+class EQvRegExAssertion : public Error {
+public:
+    using Error::Error;
+};
+
+class TQvRegEx {
+public:
+    TQvRegEx();
+    ~TQvRegEx();
+    TQvRegEx(const TQvRegEx&) = delete;
+    TQvRegEx& operator=(const TQvRegEx&) = delete;
+
+    TQvRegExOptions Options() const;
+    // A different set discards the compiled pattern; the same set does nothing.
+    void SetOptions(TQvRegExOptions options);
+    const std::string& Pattern() const;
+    // A different text (exact comparison) discards the compiled pattern; neither moves SearchStart.
+    void SetPattern(std::string_view pattern);
+    const std::string& Replacement() const;
+    void SetReplacement(std::string_view replacement);
+
+    // Called after every successful search.
+    std::function<void(TQvRegEx&)> OnMatch;
+    // Called by ReplaceMatch after expansion; may change the text to insert.
+    std::function<void(TQvRegEx&, std::string& replaceWith)> OnReplace;
+
+    // Compiles Pattern. Raises EQvRegExError for an empty or invalid pattern.
+    void Compile();
+
+    // SubjectText := text; SearchStart := 1; SearchStop := length; no match is current.
+    void SetSubject(std::string text);
+    const std::string& Subject() const;
+    Pos SearchStart() const;
+    Pos SearchStop() const;
+
+    // Searches from the first byte / from SearchStart. False on no match or an engine error.
+    bool Match();
+    bool MatchNext();
+    bool HasMatch() const;
+
+    // These require a current match (EQvRegExAssertion otherwise).
+    std::string MatchText() const;
+    Pos MatchStart() const;
+    Pos MatchLength() const;
+    // MatchStart + MatchLength; readable without the check (0 then).
+    Pos MatchEnd() const;
+    int SubmatchCount() const;
+    // Empty when i > SubmatchCount or the submatch took no part.
+    std::string Submatch(int i) const;
+    // 0 and 0 for a submatch that took no part; i must lie in 0..SubmatchCount.
+    Pos SubmatchStart(int i) const;
+    Pos SubmatchLength(int i) const;
+    // Number of a named submatch of the compiled pattern; negative when there is none.
+    int SubmatchIndex(std::string_view name);
+
+    // Replacement expanded against the current match ("$1", "${12}", "${name}", "\g<name>", "\U1", "$$", ...).
+    std::string ExpandReplacement();
+    // Replaces the current match by the expansion of text and continues the walk after the inserted
+    // text. Returns the whole new subject.
+    const std::string& ReplaceMatch(std::string_view text);
+    // Every non-overlapping match of subject replaced in one pass (expanded only when replacement
+    // holds "$"); subject unchanged when nothing matches.
+    std::string ReplaceAllIn(std::string subject, std::string_view replacement);
+    // The texts of all successive matches of subject.
+    StringList AllMatches(std::string subject);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The one process-wide instance every conversion pass uses, with Options {preCaseLess, preSingleLine}.
+TQvRegEx& SharedRegex();
+
+// holder := SharedRegex.ReplaceAllIn(holder, replacement) after setting pattern.
+void RegexReplaceAll(std::string& holder, std::string_view pattern, std::string_view replacement);
+// The same with an empty replacement.
+void RegexDeleteAll(std::string& holder, std::string_view pattern);
+
+} // namespace quillet
