@@ -12,6 +12,7 @@
 #include "text/Errors.h"
 #include "text/StrUtils.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,7 +66,11 @@ public:
     // Called by ReplaceMatch after expansion; may change the text to insert.
     std::function<void(TQvRegEx&, std::string& replaceWith)> OnReplace;
 
-    // Compiles Pattern. Raises EQvRegExError for an empty or invalid pattern.
+    // Makes Pattern's compiled form current (compiling it only if this instance has not compiled the
+    // same text with the same options before). Called by the searches when none is current. Raises
+    // EQvRegExError "TQvRegEx.Compile() - Please specify a regular expression in RegEx first" for an
+    // empty pattern and EQvRegExError(pattern text) for one the engine rejects; no match is current
+    // afterwards either way.
     void Compile();
 
     // SubjectText := text; SearchStart := 1; SearchStop := length; no match is current.
@@ -74,7 +79,10 @@ public:
     Pos SearchStart() const;
     Pos SearchStop() const;
 
-    // Searches from the first byte / from SearchStart. False on no match or an engine error.
+    // Searches the first SearchStop bytes of the subject from the first byte (Match) or from
+    // SearchStart (MatchNext). On success SearchStart moves just past the match and OnMatch is
+    // called. False, with nothing raised, on no match or an engine error (match limit, ...).
+    // Raises what Compile raises.
     bool Match();
     bool MatchNext();
     bool HasMatch() const;
@@ -91,19 +99,28 @@ public:
     // 0 and 0 for a submatch that took no part; i must lie in 0..SubmatchCount.
     Pos SubmatchStart(int i) const;
     Pos SubmatchLength(int i) const;
-    // Number of a named submatch of the compiled pattern; negative when there is none.
+    // Number of a named submatch of the pattern (compiled on demand); negative when there is no
+    // such name or no pattern.
     int SubmatchIndex(std::string_view name);
 
     // Replacement expanded against the current match ("$1", "${12}", "${name}", "\g<name>", "\U1", "$$", ...).
+    // A "${name}" with an unknown name stays as written. References need a current match.
     std::string ExpandReplacement();
-    // Replaces the current match by the expansion of text and continues the walk after the inserted
-    // text. Returns the whole new subject.
+    // Replaces the current match (required) by the expansion of text, edits the subject in place
+    // and continues the walk after the inserted text; no match is current afterwards. Returns the
+    // whole new subject. Costs the length of the text after the match, so walks suit sparse matches.
     const std::string& ReplaceMatch(std::string_view text);
     // Every non-overlapping match of subject replaced in one pass (expanded only when replacement
-    // holds "$"); subject unchanged when nothing matches.
+    // holds "$"); subject unchanged when nothing matches. The result also becomes the subject, but
+    // SearchStart and SearchStop are left as they were: call SetSubject before searching again.
     std::string ReplaceAllIn(std::string subject, std::string_view replacement);
     // The texts of all successive matches of subject.
     StringList AllMatches(std::string subject);
+
+    // Number of patterns this instance has handed to the engine's compiler so far. Compiled
+    // patterns are kept per (options, pattern text), so going back to an earlier pattern does not
+    // count again. Meant for tests and diagnostics.
+    std::size_t CompileCount() const;
 
 private:
     struct Impl;
@@ -113,7 +130,8 @@ private:
 // The one process-wide instance every conversion pass uses, with Options {preCaseLess, preSingleLine}.
 TQvRegEx& SharedRegex();
 
-// holder := SharedRegex.ReplaceAllIn(holder, replacement) after setting pattern.
+// holder := SharedRegex.ReplaceAllIn(holder, replacement) after setting pattern. On an error (an
+// invalid pattern) holder keeps its text.
 void RegexReplaceAll(std::string& holder, std::string_view pattern, std::string_view replacement);
 // The same with an empty replacement.
 void RegexDeleteAll(std::string& holder, std::string_view pattern);
