@@ -1,3 +1,301 @@
+#include "engine/Passes.h"
+#include "engine/Pipeline.h"
+#include "engine/Units.h"
+#include "text/Errors.h"
+#include "text/FileIO.h"
+
 #include <gtest/gtest.h>
 
-TEST(PipelineTest, Builds) { SUCCEED(); }
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+ConversionContext loadedContext() {
+    ConversionContext ctx;
+    ctx.twipsPerPixel = 15;
+    return ctx;
+}
+
+TEST(UnitsTest, TwipsToPxTable) {
+    const ConversionContext ctx = loadedContext();
+    const std::pair<const char*, const char*> cases[] = {
+        {"7", "1"},     {"8", "1"},    {"22", "1"},  {"23", "2"},  {"720", "48"}, {"1440", "96"},
+        {"0", "0"},     {"-7", "1"},   {"-8", "-1"}, {"00", "1"},  {"", ""},      {"  ", ""},
+        {" 15", "1"},   {"12240", "816"}, {"+30", "2"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(TwipsToPx(ctx, in), out) << "input '" << in << "'";
+}
+
+TEST(UnitsTest, HalfPointsToPxTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"24", "16px"}, {"22", "15px"}, {"21", "14px"}, {"20", "13px"},
+        {"1", "1px"},   {"0", "0px"},   {"-1", "-1px"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(HalfPointsToPx(in), out) << "input '" << in << "'";
+}
+
+TEST(UnitsTest, NonIntegersRaiseAConversionErrorNamingTheValue) {
+    const ConversionContext ctx = loadedContext();
+    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 "}) {
+        try {
+            TwipsToPx(ctx, bad);
+            ADD_FAILURE() << "no error for '" << bad << "'";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(HalfPointsToPx(""), EConvertError);
+    EXPECT_THROW(HalfPointsToPx("x"), EConvertError);
+}
+
+TEST(UnitsTest, AttrValueTakesTheFirstOccurrence) {
+    EXPECT_EQ(AttrValue(R"(<sz val="24"/>)", "<sz val"), "24");
+    EXPECT_EQ(AttrValue(R"(<x eval="1" val="2"/>)", "val"), "1");
+    EXPECT_EQ(AttrValue(R"(<x val=""/>)", "val"), "");
+    EXPECT_EQ(AttrValue(R"(<x other="1"/>)", "val"), "");
+    EXPECT_EQ(AttrValue(R"(<x val="unterminated)", "val"), "");
+    EXPECT_EQ(AttrValue(R"(<x VAL="1"/>)", "val"), "");
+}
+
+TEST(PreCleanTest, PrefixesGoOnlyFromNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<w:r><w:t>Now: go</w:t></w:r>", "<r><t>Now: go</t></r>"},
+        {"<w:t>as follows below:</w:t>", "<t>as follows below:</t>"},
+        {R"(<w:ilvl w:val="0" />)", R"(<ilvl val="0"/>)"},
+        {R"(<w:br/>)", R"(<br/>)"},
+        {"<w:tab\n\t/>", "<tab/>"},
+        {R"(<w:p w:rsidR="1" xmlns:w="urn:w:x">W:P w:x</w:p>)", R"(<p rsidR="1" xmlns:w="urn:w:x">W:P w:x</p>)"},
+        {R"(<w:x w:a='w:b'>)", R"(<x a='w:b'>)"},
+        {"<W:P>", "<W:P>"},
+        {"<w14:paraId w:val=\"1\">", "<w14:paraId val=\"1\">"},
+        {"<!-- <w:p> --><![CDATA[<w:p>]]><?pi w:x?>", "<!-- <w:p> --><![CDATA[<w:p>]]><?pi w:x?>"},
+        {"a > b <w:p", "a > b <p"},
+        {"<w:p w:x=\"1\" <w:r>", "<p x=\"1\" <r>"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(StripWordPrefixes(in), out) << "input " << in;
+}
+
+TEST(PreCleanTest, PassTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        // Text element tags go; their characters stay.
+        {R"(<w:r><w:t xml:space="preserve"> a </w:t><w:t>b</w:t></w:r>)", "<r> a b</r>"},
+        // Paragraph start tags with attributes become <p>, also with a "/" inside a value.
+        {R"(<w:p w:rsidR="00A1" xmlns:wp14="http://x/y"><w:r/></w:p>)", "<p><r/></p>"},
+        {R"(<P CLASS="x">)", "<p>"},
+        // Self-closing paragraph tags keep their attributes (after the blank before "/>" goes).
+        {R"(<w:p w:rsidR="00B2" />)", R"(<p rsidR="00B2"/>)"},
+        {R"(<w:pPr><w:pStyle w:val="a"/></w:pPr>)", R"(<pPr><pStyle val="a"/></pPr>)"},
+        {R"(<w:tr w:rsidR="1"><w:tc>)", "<tr><tc>"},
+        {R"(<v:shape id="1"><v:textbox>box</v:textbox></v:shape>)", "box"},
+        {R"(a<w:proofErr w:type="spellStart"/>b)", "ab"},
+        {R"(<w:smartTag w:uri="u" w:element="place"><w:r>x</w:r></w:smartTag>)", "<r>x</r>"},
+    };
+    for (const auto& [in, out] : cases) {
+        ConversionContext ctx;
+        ctx.workText = in;
+        PreCleanPass(ctx);
+        EXPECT_EQ(ctx.workText, out) << "input " << in;
+    }
+}
+
+TEST(PreCleanTest, FinalLineBreaksBeforeTagsStartingWithPTD) {
+    ConversionContext ctx;
+    ctx.workText = "<html><title>t</title><p>a</p><TD x>\r\n<div><b>";
+    FinalLineBreakPass(ctx);
+    EXPECT_EQ(ctx.workText, "<html>\r\n<title>t</title>\r\n<p>a</p>\r\n<TD x>\r\n\r\n<div><b>");
+}
+
+TEST(PreCleanTest, LineFeedCarriageReturnPairsCollapseTwice) {
+    ConversionContext ctx;
+    ctx.workText = "<body>a\n\n\r\rb\r\nc<sectPr/></body>";
+    LinePairRemoval(ctx);
+    EXPECT_EQ(ctx.workText, "<body>a\n\rb\r\nc<sectPr/></body>");
+    ctx.pageMargin = false;
+    AssemblePage(ctx);
+    EXPECT_NE(ctx.workText.find("<body>ab\r\nc</body></html>"), std::string::npos) << ctx.workText;
+}
+
+// The fixed head of every page, up to the page box rules.
+std::string expectedHead(const std::string& title, const std::string& charset) {
+    return "<html>\r\n<head><title>" + title + "</title>\r\n" +
+           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\"/>\r\n" +
+           "<style>\r\n"
+           "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}\r\n"
+           "ol,ul{margin-top:0px;margin-bottom:0px;margin-left:1em}\r\n"
+           "table{border-collapse:collapse;}\r\n"
+           "td{padding:1 2;border-color:gray;}\r\n"
+           "blockquote{margin-top:0px;margin-bottom:0px;disply:inline;}\r\n"
+           ".tab{margin-left:3em}";
+}
+
+TEST(PageAssemblyTest, ReadsPageSetupOnlyInTheExactForm) {
+    ConversionContext ctx = loadedContext();
+    ctx.workText = R"(<?xml version="1.0" encoding="windows-1252"?><pgSz w="11906" h="16838" orient="x"/>)"
+                   R"(<pgMar header="1" top="1440" right="1440" bottom="1440" left="1440"/>)";
+    ReadPageSetup(ctx);
+    EXPECT_EQ(ctx.pageWidthPx, "794");
+    EXPECT_EQ(ctx.pageHeightPx, "1123");
+    EXPECT_EQ(ctx.marginTopPx, "");
+    EXPECT_EQ(ctx.docEncoding, "windows-1252");
+
+    ctx.workText = R"(<PGMAR TOP="720" RIGHT="1440" BOTTOM="-5" LEFT="1"/><pgMar top="7" right="8" bottom="22" left="23"/>)";
+    ReadPageSetup(ctx);
+    EXPECT_EQ(ctx.marginTopPx + "," + ctx.marginRightPx + "," + ctx.marginBottomPx + "," + ctx.marginLeftPx,
+              "1,1,1,2");
+    EXPECT_EQ(ctx.docEncoding, "");
+}
+
+TEST(PageAssemblyTest, WithoutBodyOrSectionPropertiesTheTextStaysWhole) {
+    ConversionContext ctx;
+    ctx.pageMargin = true;
+    ctx.outputBaseName = "x";
+    ctx.workText = "plain</body></document>";
+    AssemblePage(ctx);
+    const std::string tail = "</style></head>plain</body><div class=page></document></body></html>";
+    ASSERT_GE(ctx.workText.size(), tail.size());
+    EXPECT_EQ(ctx.workText.substr(ctx.workText.size() - tail.size()), tail);
+    EXPECT_NE(ctx.workText.find("div.page{width:;padding:   ;"), std::string::npos);
+}
+
+class RecordingSink : public StatusSink {
+public:
+    void showStatus(std::string_view text) override { statuses.emplace_back(text); }
+    void showGauge(int percent) override { gauge = percent; }
+    std::vector<std::string> statuses;
+    int gauge = 0;
+};
+
+class PackageFixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quillet-engine-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::copy(fs::path(QUILLET_FIXTURE_DIR) / "basic", m_dir / "pkg", fs::copy_options::recursive);
+        ctx.packageDir = (m_dir / "pkg").string() + "/";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string convert(bool pageMargin) {
+        PrepareEngine(ctx, /*optimizeHtml=*/false, pageMargin);
+        ResetDocumentState(ctx);
+        ctx.outputBaseName = "basic";
+        LoadPackageTexts(ctx);
+        RunPasses(ctx, sink);
+        const std::string out = (m_dir / "basic.htm").string();
+        SaveWorkText(ctx, out);
+        return LoadTextFile(out);
+    }
+
+    fs::path m_dir;
+    ConversionContext ctx;
+    RecordingSink sink;
+};
+
+const std::string kBasicBody = "<body>\r\n<div class=page>"
+                               "\r\n<p><r>Now: go</r><r>as follows below: </r></p>"
+                               "\r\n<tbl>\r\n<tr>\r\n<tc>\r\n<p><r>cell</r></p></tc></tr></tbl>"
+                               "\r\n<p rsidR=\"00B2\"/></body></html>";
+
+TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {
+    const std::string head = expectedHead("basic", "UTF-8");
+    const std::string expected =
+        std::string(head).replace(head.find("<title>"), 0, "\r\n") +
+        "body{background-color:gray;text-align:center;}\r\n"
+        " div.page{width:816;padding:96 120 96 120; background-color:white;border:1px solid black;"
+        "text-align:left;min-height:1056; _height:1056;margin:20px 0;} td div.page{width:0;height:0}"
+        "</style></head>" +
+        kBasicBody;
+    EXPECT_EQ(convert(true), expected);
+
+    EXPECT_EQ(sink.statuses,
+              (std::vector<std::string>{"Preparing conversion", "Parsing table", "ParsingList", "Parsing text",
+                                        "Optimizing", "Done"}));
+    EXPECT_EQ(sink.gauge, 60);
+}
+
+TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithoutPageMargin) {
+    const std::string head = expectedHead("basic", "UTF-8");
+    std::string body = kBasicBody;
+    body.erase(body.find("\r\n<div class=page>"), std::string("\r\n<div class=page>").size());
+    const std::string expected = std::string(head).replace(head.find("<title>"), 0, "\r\n") + "</style></head>" + body;
+    EXPECT_EQ(convert(false), expected);
+}
+
+TEST_F(PackageFixtureTest, SideTextsLoseTheirPrefixesButKeepValues) {
+    convert(true);
+    EXPECT_NE(ctx.relsText.find(R"(Target="http://example.com/w:x")"), std::string::npos);
+    EXPECT_NE(ctx.stylesText.find(R"(<style type="paragraph" default="1" styleId="Normal"><name val="Normal"/>)"),
+              std::string::npos);
+    EXPECT_NE(ctx.stylesText.find(R"(<sz val="24"/>)"), std::string::npos);
+    EXPECT_NE(ctx.numberingText.find(R"(<lvl ilvl="0"><numFmt val="decimal"/><lvlText val="%1."/>)"),
+              std::string::npos);
+    EXPECT_EQ(ctx.documentXml.substr(0, 5), "<?xml");
+    EXPECT_EQ(ctx.twipsPerPixel, 15);
+    EXPECT_EQ(ctx.autoShadeColor, "#eeeeee");
+}
+
+TEST_F(PackageFixtureTest, PageFieldsDoNotLeakIntoTheNextDocument) {
+    convert(true);
+    ASSERT_EQ(ctx.pageWidthPx, "816");
+    // A second document without page settings gets an empty page box, not the first one's.
+    std::string doc = LoadTextFile(ctx.packageDir + "word/document.xml");
+    doc.erase(doc.find("<w:sectPr"), doc.find("</w:sectPr>") + 11 - doc.find("<w:sectPr"));
+    SaveTextFile(ctx.packageDir + "word/document.xml", doc);
+    const std::string page = convert(true);
+    EXPECT_NE(page.find(" div.page{width:;padding:   ;"), std::string::npos);
+}
+
+TEST_F(PackageFixtureTest, MissingSidePartsLoadEmptyButAMissingDocumentFails) {
+    fs::remove(ctx.packageDir + "word/numbering.xml");
+    fs::remove(ctx.packageDir + "word/styles.xml");
+    EXPECT_FALSE(convert(true).empty());
+    EXPECT_EQ(ctx.numberingText, "");
+
+    fs::remove(ctx.packageDir + "word/document.xml");
+    EXPECT_THROW(LoadPackageTexts(ctx), EConversionError);
+}
+
+TEST_F(PackageFixtureTest, AnUnreadablePartFailsTheDocument) {
+    const std::string path = ctx.packageDir + "word/styles.xml";
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    try {
+        LoadPackageTexts(ctx);
+        ADD_FAILURE() << "no error for a locked part";
+    } catch (const EConversionError& e) {
+        EXPECT_NE(std::string(e.what()).find("File cannot open, please check if the file is already opened by Word "
+                                             "or other program."),
+                  std::string::npos);
+    }
+    ::close(fd);
+}
+
+TEST(PipelineTest, SaveWorkTextWritesNothingForAnEmptyText) {
+    const fs::path out = fs::temp_directory_path() / ("quillet-empty-" + std::to_string(::getpid()) + ".htm");
+    ConversionContext ctx;
+    SaveWorkText(ctx, out.string());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(PipelineTest, AFailingPassStopsTheSequence) {
+    ConversionContext ctx = loadedContext();
+    ctx.workText = R"(<w:document><w:body><w:sectPr><w:pgSz w:w="12240" w:h="99999999999"/></w:sectPr></w:body></w:document>)";
+    NullStatusSink sink;
+    EXPECT_THROW(RunPasses(ctx, sink), EConvertError);
+}
+
+} // namespace
+} // namespace quillet

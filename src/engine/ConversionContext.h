@@ -1,0 +1,73 @@
+#pragma once
+// The per-document conversion state that every pass reads and writes. Passes receive it by
+// reference, so a test can drive any pass on a fresh context.
+
+#include "text/StrUtils.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// The nine CSS declaration texts of a style or a paragraph, in this fixed order: font family, font
+// size, colour, indentation, spacing, alignment, bold, table borders, shading.
+using DeclarationSlots = std::array<std::string, 9>;
+
+// One style definition of styles.xml with its CSS declarations.
+struct styleEntry {
+    std::string styleId;
+    DeclarationSlots slots;
+};
+
+struct ConversionContext {
+    // The working text: starts as word/document.xml, ends as the HTML page.
+    std::string workText;
+    // Folder the current package is extracted into, ending in "/".
+    std::string packageDir;
+    // Output page name without ".htm": the page title and the stem of the media folder name.
+    std::string outputBaseName;
+    // word/document.xml exactly as loaded.
+    std::string documentXml;
+    // The three side parts with their "w:" prefixes removed. Read-only to the passes.
+    std::string relsText;
+    std::string stylesText;
+    std::string numberingText;
+    std::vector<styleEntry> styleTable;
+
+    // Divisor of TwipsToPx; 15 whenever a document is loaded.
+    int twipsPerPixel = 0;
+    // Colour written where a shading colour is "auto".
+    std::string autoShadeColor;
+
+    // Page box, in pixels as decimal digits (empty when the document gives none).
+    std::string pageWidthPx;
+    std::string pageHeightPx;
+    std::string marginTopPx;
+    std::string marginRightPx;
+    std::string marginBottomPx;
+    std::string marginLeftPx;
+    // Encoding attribute of the document's XML declaration (empty if none).
+    std::string docEncoding;
+
+    // Whether the document has numbered paragraphs.
+    bool listsPresent = false;
+
+    // Pending replacements of WorkText, applied in one sweep: spliceSpans holds 1, then the start and
+    // end position of each text to replace; spliceTexts the replacement for each pair.
+    std::vector<Pos> spliceSpans;
+    StringList spliceTexts;
+
+    // The two user options; both start on.
+    bool optimizeHtml = true;
+    bool pageMargin = true;
+};
+
+// Sets the two options (done once at start-up with both on).
+void PrepareEngine(ConversionContext& ctx, bool optimizeHtml, bool pageMargin);
+
+// Clears what belongs to one document before the next: the splice lists, the texts and the page
+// fields. The options and packageDir stay.
+void ResetDocumentState(ConversionContext& ctx);
+
+} // namespace quillet

@@ -1,0 +1,9 @@
+#include "engine/Passes.h"
+
+namespace quillet {
+
+// Not converted yet: the markup these passes handle passes through unchanged.
+void ListItemPass(ConversionContext&) {}
+void ListBuildPass(ConversionContext&) {}
+
+} // namespace quillet

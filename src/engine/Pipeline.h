@@ -1,0 +1,58 @@
+#pragma once
+// The conversion spine: loading one extracted package into the context, the fixed pass sequence
+// that turns WordprocessingML into an HTML page, and writing the page.
+
+#include "engine/ConversionContext.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// Where the engine reports progress: the window's status line and per-document gauge, or the
+// command line's progress output.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    // Puts text in the status line.
+    virtual void showStatus(std::string_view text) = 0;
+    // Sets the per-document gauge (0 to 100).
+    virtual void showGauge(int percent) = 0;
+};
+
+// A sink that shows nothing.
+class NullStatusSink final : public StatusSink {
+public:
+    void showStatus(std::string_view) override {}
+    void showGauge(int) override {}
+};
+
+// One row of the pass sequence. A non-empty status is shown (and the gauge advanced by 10) before
+// the step runs; run may be null for the closing status row.
+struct PassStep {
+    std::string_view status;
+    std::string_view name;
+    void (*run)(ConversionContext&);
+};
+
+// The fixed pass sequence, in order.
+std::span<const PassStep> PassSequence();
+
+// Fills the text fields from ctx.packageDir: word/document.xml into documentXml and workText, the
+// relationships, styles and numbering parts (with their "w:" prefixes removed) into the side texts,
+// and rebuilds the style table. A missing part loads as empty text. Raises EConversionError when a
+// part exists but cannot be read, or when the package has no main document part.
+void LoadPackageTexts(ConversionContext& ctx);
+
+// Runs the pass sequence over ctx.workText, reporting each status text to sink. Errors of a pass
+// propagate; the caller marks the document failed.
+void RunPasses(ConversionContext& ctx, StatusSink& sink);
+
+// Runs the steps of the sequence up to and including the one named lastStep (for tests and tools).
+void RunPassesThrough(ConversionContext& ctx, std::string_view lastStep);
+
+// Writes workText to path when both are non-empty. Raises EInOutError when writing fails.
+void SaveWorkText(const ConversionContext& ctx, const std::string& path);
+
+} // namespace quillet
