@@ -1,1 +1,146 @@
-// batch driver
+#include "batch/Batch.h"
+
+#include "package/PackageExtract.h"
+#include "package/PackageFolders.h"
+#include "package/ZipReader.h"
+#include "text/Errors.h"
+#include "text/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace quillet {
+
+namespace fs = std::filesystem;
+
+std::string OutputNameFor(std::string_view sourceName) {
+    return ReplaceAll(sourceName, ".docx", ".htm", true);
+}
+
+std::string OutputBaseNameFor(std::string_view outputPath) {
+    const std::size_t slash = outputPath.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? outputPath : outputPath.substr(slash + 1);
+    return ReplaceAll(name, ".htm", "");
+}
+
+std::string MediaFolderFor(std::string_view outputPath) {
+    const std::string media = OutputBaseNameFor(outputPath) + ".media/";
+    const std::size_t slash = outputPath.rfind('/');
+    if (slash == std::string_view::npos)
+        return media;
+    return std::string(outputPath.substr(0, slash)) + "/" + media;
+}
+
+std::string PrepareOutputDir(std::string_view destination) {
+    // Trim blanks and control characters, as a pasted path may carry them.
+    std::size_t first = 0;
+    std::size_t last = destination.size();
+    while (first < last && static_cast<unsigned char>(destination[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(destination[last - 1]) <= ' ')
+        --last;
+    std::string dir(destination.substr(first, last - first));
+    if (dir.empty())
+        throw EInOutError("No output folder given", EINVAL);
+    if (dir.back() != '/')
+        dir += '/';
+
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        return dir;
+    if (!fs::create_directory(dir, ec) || ec) {
+        const int code = ec ? ec.value() : EEXIST;
+        throw EInOutError("Cannot create folder \"" + dir + "\": " + std::strerror(code), code);
+    }
+    return dir;
+}
+
+std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const StringList& files,
+                                      const std::vector<std::int64_t>& sizes) {
+    std::vector<BatchRow> rows;
+    rows.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        BatchRow row;
+        row.fileName = files[i];
+        row.sourcePath = sourceDir + files[i];
+        row.sourceSize = i < sizes.size() ? sizes[i] : 0;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+BatchDriver::BatchDriver(std::string workDir) : m_zip(std::make_unique<TZipReader>()), m_workDir(std::move(workDir)) {
+    if (!m_workDir.empty() && m_workDir.back() != '/')
+        m_workDir += '/';
+    m_ctx.packageDir = m_workDir;
+    PrepareEngine(m_ctx, true, true);
+    PrepareZipReader(*m_zip);
+}
+
+BatchDriver::~BatchDriver() = default;
+
+namespace {
+
+// True when both paths name one existing file (so writing the page would destroy the source).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+void BatchDriver::convFile(const std::string& sourcePath, const std::string& outputPath, StatusSink& sink) {
+    sink.showGauge(0);
+    ResetDocumentState(m_ctx);
+    sink.showStatus("Opening " + sourcePath);
+    m_ctx.outputBaseName = OutputBaseNameFor(outputPath);
+    if (sameFile(sourcePath, outputPath))
+        throw EConversionError("The page would overwrite its source document: " + outputPath);
+
+    // Empty the whole working folder, not just its pictures: a package lacking a part must never
+    // be converted with the part an earlier package left behind.
+    ClearWorkDir(m_workDir);
+    ExtractPackage(*m_zip, sourcePath, m_workDir);
+
+    sink.showStatus("Converting " + sourcePath);
+    LoadPackageTexts(m_ctx);
+    RunPasses(m_ctx, sink);
+
+    sink.showStatus("Saving " + outputPath);
+    SaveWorkText(m_ctx, outputPath);
+    CopyFolderFiles(m_workDir + "word/media/", MediaFolderFor(outputPath));
+}
+
+int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
+                              const std::function<void(std::size_t)>& afterRow) {
+    int failed = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        BatchRow& row = rows[i];
+        row.targetSize.clear();
+        row.status.clear();
+        row.error.clear();
+        if (row.checked) {
+            const std::string outputPath = outputDir + OutputNameFor(row.fileName);
+            try {
+                convFile(row.sourcePath, outputPath, sink);
+                row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
+                row.status = kStatusOk;
+            } catch (const std::exception& e) {
+                row.targetSize = kTargetError;
+                row.status = kStatusError;
+                row.error = e.what();
+                ++failed;
+            }
+        } else {
+            row.targetSize = kTargetPassed;
+            row.status = kStatusPassed;
+        }
+        if (afterRow)
+            afterRow(i);
+    }
+    return failed;
+}
+
+} // namespace quillet

@@ -1,3 +1,176 @@
-#include <gtest/gtest.h>
+#include "batch/Batch.h"
 
-TEST(BatchTest, Builds) { SUCCEED(); }
+#include "../package/ZipBuilder.h"
+#include "text/Errors.h"
+#include "text/FileIO.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using quillet::test::ZipBuilder;
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BatchNamingTest, OutputNamesAndMediaFolders) {
+    struct Case {
+        const char* source;
+        const char* output;
+        const char* baseName;
+        const char* media;
+    };
+    const Case cases[] = {
+        {"Report.docx", "Report.htm", "Report", "/out/Report.media/"},
+        {"REPORT.DOCX", "REPORT.htm", "REPORT", "/out/REPORT.media/"},
+        // Only the extension text is replaced, but every ".htm" goes from the base name.
+        {"notes.html.docx", "notes.html.htm", "notesl", "/out/notesl.media/"},
+        {"a.docx.docx", "a.htm.htm", "a", "/out/a.media/"},
+    };
+    for (const Case& c : cases) {
+        const std::string output = OutputNameFor(c.source);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(OutputBaseNameFor("/out/" + output), c.baseName);
+        EXPECT_EQ(MediaFolderFor("/out/" + output), c.media);
+    }
+    EXPECT_EQ(MediaFolderFor("Report.htm"), "Report.media/");
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quillet-batch-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "src");
+        fs::create_directories(m_dir / "out");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& rel) const { return (m_dir / rel).string(); }
+
+    void writePackage(const std::string& name, ZipBuilder builder) {
+        SaveTextFile(path("src/" + name), builder.Build());
+    }
+
+    static ZipBuilder documentPackage(const std::string& text) {
+        ZipBuilder zip;
+        zip.Deflated("[Content_Types].xml", "<Types/>");
+        zip.Deflated("word/document.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document><w:body><w:p><w:r><w:t>" + text +
+                         "</w:t></w:r></w:p><w:sectPr/></w:body></w:document>");
+        return zip;
+    }
+
+    std::vector<BatchRow> rowsFor(std::initializer_list<const char*> names) {
+        std::vector<BatchRow> rows;
+        for (const char* name : names) {
+            BatchRow row;
+            row.fileName = name;
+            row.sourcePath = path(std::string("src/") + name);
+            row.sourceSize = FileSizeOf(row.sourcePath);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    fs::path m_dir;
+    NullStatusSink m_sink;
+};
+
+TEST_F(BatchTest, AFailingDocumentDoesNotStopTheOthers) {
+    writePackage("a.docx", documentPackage("first"));
+    SaveTextFile(path("src/b.docx"), "this is not a zip archive, only text long enough to look at");
+    writePackage("c.docx", documentPackage("third"));
+    writePackage("d.docx", documentPackage("skipped"));
+    ZipBuilder noDocument;
+    noDocument.Deflated("word/styles.xml", "<w:styles/>");
+    writePackage("e.docx", noDocument);
+
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"a.docx", "b.docx", "c.docx", "d.docx", "e.docx"});
+    rows[3].checked = false;
+    std::vector<std::size_t> visited;
+    const int failed = driver.convertFiles(rows, path("out/"), m_sink, [&](std::size_t i) { visited.push_back(i); });
+
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(visited, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(rows[0].status, "OK");
+    EXPECT_EQ(rows[0].targetSize, FormatSizeKB(FileSizeOf(path("out/a.htm"))));
+    EXPECT_EQ(rows[1].status, "Error");
+    EXPECT_EQ(rows[1].targetSize, "-");
+    EXPECT_FALSE(rows[1].error.empty());
+    EXPECT_EQ(rows[2].status, "OK");
+    EXPECT_NE(LoadTextFile(path("out/c.htm")).find("third"), std::string::npos);
+    EXPECT_EQ(rows[3].status, " Passed");
+    EXPECT_EQ(rows[3].targetSize, " - ");
+    EXPECT_FALSE(fs::exists(path("out/d.htm")));
+    // A package without a main document part is an error, not an empty page marked OK.
+    EXPECT_EQ(rows[4].status, "Error");
+    EXPECT_NE(rows[4].error.find("word/document.xml"), std::string::npos);
+    EXPECT_FALSE(fs::exists(path("out/e.htm")));
+
+    // A second batch replaces the results of the first, also for a row unchecked now.
+    rows[0].checked = false;
+    driver.convertFiles(rows, path("out/"), m_sink);
+    EXPECT_EQ(rows[0].status, " Passed");
+    EXPECT_EQ(rows[0].targetSize, " - ");
+    EXPECT_EQ(rows[0].error, "");
+}
+
+TEST_F(BatchTest, PicturesLandInTheMediaFolderAndNeverLeakToTheNextDocument) {
+    writePackage("pic.docx", documentPackage("with picture").Deflated("word/media/image1.png", "PNGDATA"));
+    writePackage("plain.docx", documentPackage("no picture"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"pic.docx", "plain.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_EQ(LoadTextFile(path("out/pic.media/image1.png")), "PNGDATA");
+    EXPECT_FALSE(fs::exists(path("out/plain.media")));
+
+    // Converting again replaces the pictures with fresh copies.
+    writePackage("pic.docx", documentPackage("with picture").Deflated("word/media/image1.png", "NEWDATA"));
+    rows[1].checked = false;
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_EQ(LoadTextFile(path("out/pic.media/image1.png")), "NEWDATA");
+}
+
+TEST_F(BatchTest, APackageLackingAPartNeverBorrowsTheEarlierPackagesPart) {
+    writePackage("styled.docx",
+                 documentPackage("one").Deflated("word/numbering.xml", "<w:numbering>OLD</w:numbering>"));
+    writePackage("bare.docx", documentPackage("two"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"styled.docx", "bare.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_EQ(driver.context().numberingText, "");
+    EXPECT_FALSE(fs::exists(path("work/word/numbering.xml")));
+}
+
+TEST_F(BatchTest, SourcesAreNeverWritten) {
+    writePackage("a.docx", documentPackage("x"));
+    const std::string before = LoadTextFile(path("src/a.docx"));
+    BatchDriver driver(path("work"));
+    // Output into the source folder itself.
+    auto rows = rowsFor({"a.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("src/"), m_sink), 0);
+    EXPECT_EQ(LoadTextFile(path("src/a.docx")), before);
+
+    // A source whose name lacks ".docx" would be overwritten by its own page: refused.
+    fs::copy_file(path("src/a.docx"), path("src/plain"));
+    auto odd = rowsFor({"plain"});
+    EXPECT_EQ(driver.convertFiles(odd, path("src/"), m_sink), 1);
+    EXPECT_EQ(LoadTextFile(path("src/plain")), before);
+}
+
+TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedOneLevelDeep) {
+    const std::string made = PrepareOutputDir("  " + path("out/new") + " \t");
+    EXPECT_EQ(made, path("out/new") + "/");
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_EQ(PrepareOutputDir(path("out/new/")), made);
+    EXPECT_THROW(PrepareOutputDir(path("out/missing/deeper")), EInOutError);
+    EXPECT_THROW(PrepareOutputDir("   "), EInOutError);
+}
+
+} // namespace
+} // namespace quillet

@@ -1,0 +1,94 @@
+#pragma once
+// The batch: converting a list of documents one after the other, each into a page and a media
+// folder, recording each document's result and going on when one fails. The window and the
+// command line both drive it; neither needs anything else of the core.
+
+#include "engine/ConversionContext.h"
+#include "engine/Pipeline.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+class TZipReader;
+
+// Texts of the result columns.
+inline constexpr std::string_view kStatusOk = "OK";
+inline constexpr std::string_view kStatusError = "Error";
+inline constexpr std::string_view kStatusPassed = " Passed";
+inline constexpr std::string_view kTargetError = "-";
+inline constexpr std::string_view kTargetPassed = " - ";
+inline constexpr std::string_view kFinishedMessage = "Files Conversion Finished.\r\nHTML files have been saved in \r\n";
+inline constexpr std::string_view kConversionFinished = "Conversion Finished.";
+inline constexpr std::string_view kBigFileWarning =
+    "Warning: Big file in list, conversion may be slow, please be patient.";
+// Sources above this size get the big-file warning.
+inline constexpr std::int64_t kBigFileBytes = 512000;
+
+// The source name with every ".docx" replaced by ".htm", ignoring case: "Report.DOCX" gives "Report.htm".
+std::string OutputNameFor(std::string_view sourceName);
+// The file name part of outputPath with every ".htm" removed, case respected.
+std::string OutputBaseNameFor(std::string_view outputPath);
+// The folder part of outputPath, "/", OutputBaseNameFor(outputPath) and ".media/".
+std::string MediaFolderFor(std::string_view outputPath);
+
+// Turns the destination text into the batch's output folder: blanks and control characters
+// trimmed, a "/" appended when missing. Creates the folder when it does not exist (one level, its
+// parent must exist). Raises EInOutError naming the folder when it cannot be created.
+std::string PrepareOutputDir(std::string_view destination);
+
+// One document of the list.
+struct BatchRow {
+    std::string fileName;   // name without folder, as listed
+    std::string sourcePath; // full path of the source document
+    std::int64_t sourceSize = 0;
+    bool checked = true;
+    // Result columns after a batch (empty before).
+    std::string targetSize;
+    std::string status;
+    // The error that failed the document ("Error" rows only).
+    std::string error;
+};
+
+// Builds one checked row per listed file of sourceDir (a folder text ending in "/").
+std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const StringList& files,
+                                      const std::vector<std::int64_t>& sizes);
+
+// Runs documents through extraction, the passes and writing. One instance serves a whole session:
+// it owns the conversion state, the ZIP reader and the working folder.
+class BatchDriver {
+public:
+    // workDir is the folder every package is extracted into (ending in "/"); it is emptied before
+    // each extraction and must belong to the tool alone.
+    explicit BatchDriver(std::string workDir);
+    ~BatchDriver();
+    BatchDriver(const BatchDriver&) = delete;
+    BatchDriver& operator=(const BatchDriver&) = delete;
+
+    ConversionContext& context() { return m_ctx; }
+    const std::string& workDir() const { return m_workDir; }
+    TZipReader& zipReader() { return *m_zip; }
+
+    // Converts one document: extraction into the working folder, the passes, the page at
+    // outputPath and the pictures into its media folder. Errors propagate; the steps after the
+    // failing one do not run.
+    void convFile(const std::string& sourcePath, const std::string& outputPath, StatusSink& sink);
+
+    // Converts every checked row into outputDir (ending in "/") with the given options and fills
+    // the result columns; unchecked rows get " - " and " Passed". A failing document gets "-",
+    // "Error" and its message, and the batch goes on. afterRow runs after each row (for repaints
+    // and the progress bar). Returns the number of failed documents.
+    int convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
+                     const std::function<void(std::size_t row)>& afterRow = {});
+
+private:
+    ConversionContext m_ctx;
+    std::unique_ptr<TZipReader> m_zip;
+    std::string m_workDir;
+};
+
+} // namespace quillet

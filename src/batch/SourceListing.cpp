@@ -1,0 +1,85 @@
+#include "batch/SourceListing.h"
+
+#include "text/FileIO.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace quillet {
+
+namespace {
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The name from its last "." on, lower-cased in ASCII; empty when the name has no dot.
+std::string LowerExtension(const std::string& name) {
+    std::string::size_type dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
+    return extension;
+}
+
+} // namespace
+
+StringList SplitMask(std::string_view mask) {
+    std::string rest;
+    rest.reserve(mask.size());
+    for (char c : mask) {
+        if (c != '*')
+            rest.push_back(c);
+    }
+    if (rest.find(';') != std::string::npos)
+        return SplitString(rest, ";");
+    if (rest.find(',') != std::string::npos)
+        return SplitString(rest, ",");
+    return {rest};
+}
+
+bool ListSourceFiles(const std::string& folder, std::string_view mask, StringList& files,
+                     std::vector<std::int64_t>& sizes) {
+    files.clear();
+    sizes.clear();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    const StringList extensions = SplitMask(mask);
+    // The iterator never yields "." or "..": they are no documents, whatever the mask.
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string extension = LowerExtension(name);
+        for (const std::string& wanted : extensions) {
+            if (extension == wanted)
+                files.push_back(name);
+        }
+    }
+    // A folder that vanishes or fails half-way keeps what was read; the result is still a listing.
+    std::sort(files.begin(), files.end(),
+              [](const std::string& a, const std::string& b) { return CompareNamesIgnoringCase(a, b) < 0; });
+    sizes.reserve(files.size());
+    for (const std::string& name : files)
+        sizes.push_back(FileSizeOf(folder + name));
+    return true;
+}
+
+int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+} // namespace quillet
