@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace quillet {
 
@@ -55,6 +56,28 @@ std::string PrepareOutputDir(std::string_view destination) {
         throw EInOutError("Cannot create folder \"" + dir + "\": " + std::strerror(code), code);
     }
     return dir;
+}
+
+namespace {
+
+bool usableFolder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+} // namespace
+
+std::string ChooseWorkDir(const std::string& appDir, const std::string& fallbackDir) {
+    for (const std::string& base : {appDir, fallbackDir}) {
+        if (base.empty())
+            continue;
+        const fs::path dir = fs::path(base) / "tmp";
+        if (usableFolder(dir))
+            return dir.string() + "/";
+    }
+    throw EInOutError("No writable working folder: neither \"" + appDir + "/tmp\" nor \"" + fallbackDir + "/tmp\"",
+                      EACCES);
 }
 
 std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const StringList& files,

@@ -41,6 +41,11 @@ std::string MediaFolderFor(std::string_view outputPath);
 // parent must exist). Raises EInOutError naming the folder when it cannot be created.
 std::string PrepareOutputDir(std::string_view destination);
 
+// The folder the window extracts packages into: appDir + "/tmp/" when it exists or can be created
+// and is writable, otherwise fallbackDir + "/tmp/" (a per-user cache folder), created if missing.
+// Raises EInOutError when neither can be used.
+std::string ChooseWorkDir(const std::string& appDir, const std::string& fallbackDir);
+
 // One document of the list.
 struct BatchRow {
     std::string fileName;   // name without folder, as listed

@@ -172,5 +172,13 @@ TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedOneLevelDeep) {
     EXPECT_THROW(PrepareOutputDir("   "), EInOutError);
 }
 
+TEST_F(BatchTest, WorkDirFallsBackWhenTheApplicationFolderIsUnusable) {
+    EXPECT_EQ(ChooseWorkDir(path("app"), path("cache")), path("app/tmp/"));
+    SaveTextFile(path("blocked"), "a file where the application folder should be");
+    EXPECT_EQ(ChooseWorkDir(path("blocked"), path("cache")), path("cache/tmp/"));
+    EXPECT_TRUE(fs::is_directory(path("cache/tmp")));
+    EXPECT_THROW(ChooseWorkDir(path("blocked"), path("blocked")), EInOutError);
+}
+
 } // namespace
 } // namespace quillet

@@ -64,8 +64,9 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
                     continue;
                 const fs::path copy = fs::path(MediaFolderFor(output)) / picture.path().filename();
                 EXPECT_TRUE(fs::exists(copy)) << copy;
-                if (fs::exists(copy))
+                if (fs::exists(copy)) {
                     EXPECT_EQ(fs::file_size(copy), picture.file_size()) << copy;
+                }
             }
         }
     }
