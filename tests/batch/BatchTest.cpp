@@ -1,6 +1,7 @@
 #include "batch/Batch.h"
 
 #include "../package/ZipBuilder.h"
+#include "common/ScratchDir.h"
 #include "text/Errors.h"
 #include "text/FileIO.h"
 
@@ -41,13 +42,9 @@ TEST(BatchNamingTest, OutputNamesAndMediaFolders) {
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("quillet-batch-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "src");
         fs::create_directories(m_dir / "out");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::string path(const std::string& rel) const { return (m_dir / rel).string(); }
 
@@ -76,7 +73,8 @@ protected:
         return rows;
     }
 
-    fs::path m_dir;
+    test::ScratchDir m_scratch{"quillet-batch"};
+    fs::path m_dir = m_scratch.path();
     NullStatusSink m_sink;
 };
 

@@ -2,6 +2,7 @@
 // what must hold for each. Skipped when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/ScratchDir.h"
 #include "text/FileIO.h"
 
 #include <algorithm>
@@ -33,8 +34,8 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     std::sort(documents.begin(), documents.end());
     ASSERT_FALSE(documents.empty());
 
-    const fs::path dir = fs::temp_directory_path() / ("quillet-corpus-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const test::ScratchDir scratch("quillet-corpus");
+    const fs::path dir = scratch.path();
     fs::create_directories(dir / "out");
     BatchDriver driver((dir / "work").string());
     NullStatusSink sink;
@@ -70,7 +71,6 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
             }
         }
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "batch/SourceListing.h"
 
+#include "common/ScratchDir.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -44,18 +46,12 @@ TEST(CompareNamesTest, IgnoresAsciiCaseAndBreaksTiesByBytes) {
 
 class SourceListingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::path(::testing::TempDir()) / "quillet-listing-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     void Write(const std::string& name, std::size_t size) {
         std::ofstream(m_folder + name, std::ios::binary) << std::string(size, 'x');
     }
 
-    std::string m_folder;
+    test::ScratchDir m_scratch{"quillet-listing"};
+    std::string m_folder = m_scratch.folder();
     StringList m_files{"stale"};
     std::vector<std::int64_t> m_sizes{99};
 };

@@ -1,15 +1,16 @@
-#include "engine/Passes.h"
 #include "engine/Pipeline.h"
+
+#include "common/ScratchDir.h"
+#include "engine/Passes.h"
 #include "engine/Units.h"
 #include "text/Errors.h"
 #include "text/FileIO.h"
 
-#include <gtest/gtest.h>
-
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -26,9 +27,8 @@ ConversionContext loadedContext() {
 TEST(UnitsTest, TwipsToPxTable) {
     const ConversionContext ctx = loadedContext();
     const std::pair<const char*, const char*> cases[] = {
-        {"7", "1"},     {"8", "1"},    {"22", "1"},  {"23", "2"},  {"720", "48"}, {"1440", "96"},
-        {"0", "0"},     {"-7", "1"},   {"-8", "-1"}, {"00", "1"},  {"", ""},      {"  ", ""},
-        {" 15", "1"},   {"12240", "816"}, {"+30", "2"},
+        {"7", "1"},   {"8", "1"},  {"22", "1"}, {"23", "2"}, {"720", "48"}, {"1440", "96"},   {"0", "0"},   {"-7", "1"},
+        {"-8", "-1"}, {"00", "1"}, {"", ""},    {"  ", ""},  {" 15", "1"},  {"12240", "816"}, {"+30", "2"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(TwipsToPx(ctx, in), out) << "input '" << in << "'";
@@ -36,8 +36,7 @@ TEST(UnitsTest, TwipsToPxTable) {
 
 TEST(UnitsTest, HalfPointsToPxTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"24", "16px"}, {"22", "15px"}, {"21", "14px"}, {"20", "13px"},
-        {"1", "1px"},   {"0", "0px"},   {"-1", "-1px"},
+        {"24", "16px"}, {"22", "15px"}, {"21", "14px"}, {"20", "13px"}, {"1", "1px"}, {"0", "0px"}, {"-1", "-1px"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(HalfPointsToPx(in), out) << "input '" << in << "'";
@@ -148,10 +147,10 @@ TEST(PageAssemblyTest, ReadsPageSetupOnlyInTheExactForm) {
     EXPECT_EQ(ctx.marginTopPx, "");
     EXPECT_EQ(ctx.docEncoding, "windows-1252");
 
-    ctx.workText = R"(<PGMAR TOP="720" RIGHT="1440" BOTTOM="-5" LEFT="1"/><pgMar top="7" right="8" bottom="22" left="23"/>)";
+    ctx.workText =
+        R"(<PGMAR TOP="720" RIGHT="1440" BOTTOM="-5" LEFT="1"/><pgMar top="7" right="8" bottom="22" left="23"/>)";
     ReadPageSetup(ctx);
-    EXPECT_EQ(ctx.marginTopPx + "," + ctx.marginRightPx + "," + ctx.marginBottomPx + "," + ctx.marginLeftPx,
-              "1,1,1,2");
+    EXPECT_EQ(ctx.marginTopPx + "," + ctx.marginRightPx + "," + ctx.marginBottomPx + "," + ctx.marginLeftPx, "1,1,1,2");
     EXPECT_EQ(ctx.docEncoding, "");
 }
 
@@ -178,14 +177,9 @@ public:
 class PackageFixtureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("quillet-engine-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         fs::copy(fs::path(QUILLET_FIXTURE_DIR) / "basic", m_dir / "pkg", fs::copy_options::recursive);
         ctx.packageDir = (m_dir / "pkg").string() + "/";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::string convert(bool pageMargin) {
         PrepareEngine(ctx, /*optimizeHtml=*/false, pageMargin);
@@ -198,7 +192,8 @@ protected:
         return LoadTextFile(out);
     }
 
-    fs::path m_dir;
+    test::ScratchDir m_scratch{"quillet-engine"};
+    fs::path m_dir = m_scratch.path();
     ConversionContext ctx;
     RecordingSink sink;
 };
@@ -219,9 +214,8 @@ TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {
         kBasicBody;
     EXPECT_EQ(convert(true), expected);
 
-    EXPECT_EQ(sink.statuses,
-              (std::vector<std::string>{"Preparing conversion", "Parsing table", "ParsingList", "Parsing text",
-                                        "Optimizing", "Done"}));
+    EXPECT_EQ(sink.statuses, (std::vector<std::string>{"Preparing conversion", "Parsing table", "ParsingList",
+                                                       "Parsing text", "Optimizing", "Done"}));
     EXPECT_EQ(sink.gauge, 60);
 }
 
@@ -284,15 +278,16 @@ TEST_F(PackageFixtureTest, AnUnreadablePartFailsTheDocument) {
 }
 
 TEST(PipelineTest, SaveWorkTextWritesNothingForAnEmptyText) {
-    const fs::path out = fs::temp_directory_path() / ("quillet-empty-" + std::to_string(::getpid()) + ".htm");
+    const test::ScratchDir scratch("quillet-empty");
     ConversionContext ctx;
-    SaveWorkText(ctx, out.string());
-    EXPECT_FALSE(fs::exists(out));
+    SaveWorkText(ctx, scratch.file("empty.htm"));
+    EXPECT_FALSE(fs::exists(scratch.file("empty.htm")));
 }
 
 TEST(PipelineTest, AFailingPassStopsTheSequence) {
     ConversionContext ctx = loadedContext();
-    ctx.workText = R"(<w:document><w:body><w:sectPr><w:pgSz w:w="12240" w:h="99999999999"/></w:sectPr></w:body></w:document>)";
+    ctx.workText =
+        R"(<w:document><w:body><w:sectPr><w:pgSz w:w="12240" w:h="99999999999"/></w:sectPr></w:body></w:document>)";
     NullStatusSink sink;
     EXPECT_THROW(RunPasses(ctx, sink), EConvertError);
 }

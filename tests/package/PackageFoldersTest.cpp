@@ -1,5 +1,6 @@
 #include "package/PackageFolders.h"
 
+#include "common/ScratchDir.h"
 #include "text/Errors.h"
 
 #include <algorithm>
@@ -20,17 +21,6 @@ namespace {
 // Each test gets a fresh folder; m_root ends in "/" like every folder text of the interface.
 class PackageFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::path(::testing::TempDir()) / "quillet-folders-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern + "/";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_root, ec);
-    }
-
     static void Write(const std::string& path, const std::string& bytes) {
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
@@ -48,7 +38,8 @@ protected:
         return list;
     }
 
-    std::string m_root;
+    test::ScratchDir m_scratch{"quillet-folders"};
+    std::string m_root = m_scratch.folder();
 };
 
 TEST_F(PackageFoldersTest, ListFolderEntriesGivesEveryKindOfEntryWithDots) {

@@ -3,6 +3,7 @@
 #include "package/ZipReader.h"
 
 #include "ZipBuilder.h"
+#include "common/ScratchDir.h"
 #include "platform/Platform.h"
 
 #include <cstdlib>
@@ -47,9 +48,6 @@ std::string sampleText(std::size_t n) {
 class ZipReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quillet-zip-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         m_dest = m_root / "tmp";
         m_zip = (m_root / "doc.docx").string();
         platform::SetNotifier([this](std::string_view text) { m_notices.emplace_back(text); });
@@ -57,9 +55,6 @@ protected:
     void TearDown() override {
         platform::SetNotifier(nullptr);
         platform::SetMessagePump(nullptr);
-        std::error_code ec;
-        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_root, ec);
     }
 
     // Package extraction's sequence of calls on a fresh reader.
@@ -91,7 +86,8 @@ protected:
         return found;
     }
 
-    fs::path m_root, m_dest;
+    test::ScratchDir m_scratch{"quillet-zip"};
+    fs::path m_root = m_scratch.path(), m_dest;
     std::string m_zip;
     TZipReader m_reader;
     std::vector<std::string> m_notices;

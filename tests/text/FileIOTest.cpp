@@ -1,5 +1,6 @@
 #include "text/FileIO.h"
 
+#include "common/ScratchDir.h"
 #include "text/Errors.h"
 
 #include <atomic>
@@ -23,18 +24,6 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed afterwards.
 class FileIOTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        m_dir = fs::temp_directory_path() /
-                ("quillet-fileio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_dir, ignored);
-    }
-
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
     static void writeRaw(const std::string& file, const std::string& bytes) {
@@ -48,7 +37,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    fs::path m_dir;
+    test::ScratchDir m_scratch{"quillet-fileio"};
+    fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(FileIOTest, SaveThenLoadKeepsEveryByte) {
