@@ -8,7 +8,18 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// The fixed head: title, content type and the style sheet's constant rules.
+// The style sheet's constant rules, one a line.
+constexpr std::string_view kStyleRules[] = {
+    "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}",
+    "ol,ul{margin-top:0px;margin-bottom:0px;margin-left:1em}",
+    "table{border-collapse:collapse;}",
+    "td{padding:1 2;border-color:gray;}",
+    "blockquote{margin-top:0px;margin-bottom:0px;disply:inline;}",
+    ".tab{margin-left:3em}",
+};
+
+// The fixed head: title, content type and the style sheet's constant rules. No line break follows
+// the last rule.
 void appendHead(std::string& head, const ConversionContext& ctx) {
     head += "<html>";
     head += kCrLf;
@@ -16,24 +27,15 @@ void appendHead(std::string& head, const ConversionContext& ctx) {
     head += ctx.outputBaseName;
     head += "</title>";
     head += kCrLf;
-    head += "<meta http-equiv=\"Content-Type\" content=\"text/html;";
-    head += " charset=";
+    head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
     head += ctx.docEncoding;
     head += "\"/>";
     head += kCrLf;
     head += "<style>";
-    head += kCrLf;
-    head += "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}";
-    head += kCrLf;
-    head += "ol,ul{margin-top:0px;margin-bottom:0px;margin-left:1em}";
-    head += kCrLf;
-    head += "table{border-collapse:collapse;}";
-    head += kCrLf;
-    head += "td{padding:1 2;border-color:gray;}";
-    head += kCrLf;
-    head += "blockquote{margin-top:0px;margin-bottom:0px;disply:inline;}";
-    head += kCrLf;
-    head += ".tab{margin-left:3em}";
+    for (std::string_view rule : kStyleRules) {
+        head += kCrLf;
+        head += rule;
+    }
 }
 
 // The page box rules, on the same line as the last constant rule.
