@@ -4,7 +4,6 @@
 #include "engine/Pipeline.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {
@@ -16,9 +15,10 @@ std::string makeDocument(std::size_t paragraphs) {
     std::string body;
     body.reserve(paragraphs * 400);
     for (std::size_t i = 0; i < paragraphs; ++i) {
-        body += R"(<w:p w:rsidR="00A1B2C3" w:rsidRDefault="00A1B2C3" w14:paraId="1A2B3C4D"><w:pPr><w:pStyle w:val="Normal"/>)"
-                R"(<w:spacing w:after="120" /></w:pPr><w:r><w:rPr><w:b/><w:sz w:val="24"/></w:rPr>)"
-                R"(<w:t xml:space="preserve">Paragraph )";
+        body +=
+            R"(<w:p w:rsidR="00A1B2C3" w:rsidRDefault="00A1B2C3" w14:paraId="1A2B3C4D"><w:pPr><w:pStyle w:val="Normal"/>)"
+            R"(<w:spacing w:after="120" /></w:pPr><w:r><w:rPr><w:b/><w:sz w:val="24"/></w:rPr>)"
+            R"(<w:t xml:space="preserve">Paragraph )";
         body += std::to_string(i);
         body += R"(: as follows below </w:t></w:r><w:proofErr w:type="spellStart"/><w:r><w:t>text</w:t></w:r>)"
                 "</w:p>\r\n";
