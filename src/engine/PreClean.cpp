@@ -20,6 +20,8 @@ std::size_t copyThrough(std::string& out, std::string_view text, std::size_t fro
 }
 
 constexpr std::string_view kPrefix = "w:";
+// The characters that end a run of plain characters inside a tag.
+constexpr std::string_view kTagSpecials = "\"'> \t\n\r<";
 
 } // namespace
 
@@ -89,8 +91,12 @@ std::string StripWordPrefixes(std::string_view xml) {
                 // Malformed markup: a new tag starts before this one ended.
                 break;
             } else {
-                out += c;
-                ++i;
+                // A run of name or value characters: copy it whole.
+                std::size_t end = xml.find_first_of(kTagSpecials, i);
+                if (end == std::string_view::npos)
+                    end = n;
+                out.append(xml.substr(i, end - i));
+                i = end;
             }
         }
     }
