@@ -7,11 +7,14 @@
 #include "text/FileIO.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,12 +88,36 @@ public:
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
     const std::string& packageDir() const { return m_packageDir; }
+    // The folder to remove on an interrupt; empty when the folder is the user's own.
+    std::string ownedRoot() const { return m_owned ? m_root : std::string(); }
 
 private:
     std::string m_root;
     std::string m_packageDir;
     bool m_owned = false;
 };
+
+// Ctrl-C, a hang-up or a termination request still removes the private working folder: the
+// signals are taken by one thread that cleans up and ends the process.
+void removeOnInterrupt(std::string ownedRoot) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals, root = std::move(ownedRoot)] {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0)
+            return;
+        if (!root.empty()) {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+        std::fputs("\nquillet-cli: interrupted\n", stderr);
+        std::_Exit(128 + received);
+    }).detach();
+}
 
 std::string withSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
@@ -182,6 +209,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    removeOnInterrupt(work->ownedRoot());
     platform::SetNotifier([](std::string_view text) { std::cerr << "warning: " << text << '\n'; });
     BatchDriver driver(work->packageDir());
     PrepareEngine(driver.context(), !noOptimize, !noPageMargin);
