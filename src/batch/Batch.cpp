@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <unistd.h>
 
@@ -139,6 +140,9 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
 int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                               const std::function<void(std::size_t)>& afterRow) {
     int failed = 0;
+    // Pages written by this batch: two documents whose names differ only in the extension's case
+    // ("a.docx", "a.DOCX") or that come from different folders would otherwise share one page.
+    std::set<std::string> written;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         BatchRow& row = rows[i];
         row.targetSize.clear();
@@ -147,6 +151,8 @@ int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& ou
         if (row.checked) {
             const std::string outputPath = outputDir + OutputNameFor(row.fileName);
             try {
+                if (!written.insert(outputPath).second)
+                    throw EConversionError("Another document of this batch was already saved as " + outputPath);
                 convFile(row.sourcePath, outputPath, sink);
                 row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
                 row.status = kStatusOk;

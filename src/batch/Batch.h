@@ -85,7 +85,8 @@ public:
 
     // Converts every checked row into outputDir (ending in "/") with the given options and fills
     // the result columns; unchecked rows get " - " and " Passed". A failing document gets "-",
-    // "Error" and its message, and the batch goes on. afterRow runs after each row (for repaints
+    // "Error" and its message, and the batch goes on. A document whose page would replace a page
+    // this batch already wrote fails instead of overwriting it. afterRow runs after each row (for repaints
     // and the progress bar). Returns the number of failed documents.
     int convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                      const std::function<void(std::size_t row)>& afterRow = {});

@@ -161,6 +161,22 @@ TEST_F(BatchTest, SourcesAreNeverWritten) {
     EXPECT_EQ(LoadTextFile(path("src/plain")), before);
 }
 
+TEST_F(BatchTest, APageIsNeverReplacedByAnotherDocumentOfTheSameBatch) {
+    writePackage("a.docx", documentPackage("lower"));
+    writePackage("a.DOCX", documentPackage("upper"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"a.DOCX", "a.docx"});
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 1);
+    EXPECT_EQ(rows[0].status, "OK");
+    EXPECT_EQ(rows[1].status, "Error");
+    EXPECT_NE(rows[1].error.find("a.htm"), std::string::npos);
+    EXPECT_NE(LoadTextFile(path("out/a.htm")).find("upper"), std::string::npos);
+
+    // The next batch may write the page again.
+    rows[1].checked = false;
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+}
+
 TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedOneLevelDeep) {
     const std::string made = PrepareOutputDir("  " + path("out/new") + " \t");
     EXPECT_EQ(made, path("out/new") + "/");
