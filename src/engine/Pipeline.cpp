@@ -12,7 +12,9 @@ namespace quillet {
 
 namespace {
 
-void imagePassOnMedia(ConversionContext& ctx) { ImagePass(ctx, "media"); }
+void imagePassOnMedia(ConversionContext& ctx) {
+    ImagePass(ctx, "media");
+}
 
 // The whole conversion in order. A status text is shown before the step of its row.
 constexpr PassStep kPassSequence[] = {
@@ -38,8 +40,7 @@ constexpr PassStep kPassSequence[] = {
 constexpr int kGaugeStep = 10;
 constexpr int kGaugeMax = 100;
 
-const char kCannotOpenPart[] =
-    "File cannot open, please check if the file is already opened by Word or other program.";
+const char kCannotOpenPart[] = "File cannot open, please check if the file is already opened by Word or other program.";
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -57,7 +58,9 @@ std::string loadPart(const std::string& path) {
 
 } // namespace
 
-std::span<const PassStep> PassSequence() { return kPassSequence; }
+std::span<const PassStep> PassSequence() {
+    return kPassSequence;
+}
 
 void LoadPackageTexts(ConversionContext& ctx) {
     ctx.twipsPerPixel = 15;

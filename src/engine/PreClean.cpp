@@ -5,7 +5,9 @@ namespace quillet {
 
 namespace {
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool startsWithAt(std::string_view text, std::size_t at, std::string_view literal) {
     return text.substr(at, literal.size()) == literal;
@@ -124,6 +126,8 @@ void LinePairRemoval(ConversionContext& ctx) {
     RegexDeleteAll(ctx.workText, "\\n\\r");
 }
 
-void FinalLineBreakPass(ConversionContext& ctx) { RegexReplaceAll(ctx.workText, "<(?=[ptd])", "\r\n<"); }
+void FinalLineBreakPass(ConversionContext& ctx) {
+    RegexReplaceAll(ctx.workText, "<(?=[ptd])", "\r\n<");
+}
 
 } // namespace quillet

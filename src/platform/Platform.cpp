@@ -16,14 +16,18 @@ std::function<void(std::string_view)>& notifierSlot() {
 }
 } // namespace
 
-void SetMessagePump(std::function<void()> pump) { pumpSlot() = std::move(pump); }
+void SetMessagePump(std::function<void()> pump) {
+    pumpSlot() = std::move(pump);
+}
 
 void PumpMessages() {
     if (auto& pump = pumpSlot())
         pump();
 }
 
-void SetNotifier(std::function<void(std::string_view)> notifier) { notifierSlot() = std::move(notifier); }
+void SetNotifier(std::function<void(std::string_view)> notifier) {
+    notifierSlot() = std::move(notifier);
+}
 
 void Notify(std::string_view text) {
     if (auto& notifier = notifierSlot())
