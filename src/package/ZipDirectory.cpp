@@ -15,8 +15,8 @@ using namespace zipformat;
 namespace {
 // Where RecoveryScan starts in a self-extracting archive (the program stub comes first).
 constexpr std::uint64_t kExeStubSize = 14000;
-constexpr std::size_t kScanChunk = 65536;
-constexpr std::uint64_t kScanPumpInterval = 10240;
+// The signature search looks at this many candidate positions between two message pumps.
+constexpr std::size_t kScanPumpInterval = 10240;
 
 bool endsWithExe(const std::string& name) {
     if (name.size() < 4)
@@ -267,15 +267,12 @@ bool TZipReader::recoveryScan() {
     const std::uint64_t size = m_archive->Size();
     std::uint64_t pos = endsWithExe(m_zipName) ? kExeStubSize : 0;
 
-    // Find the first local header signature.
+    // Find the first local header signature. Each chunk holds kScanPumpInterval candidate
+    // positions plus the three bytes a signature starting at the last of them needs.
     bool found = false;
-    std::vector<unsigned char> chunk(kScanChunk);
-    std::uint64_t nextPump = pos;
+    std::vector<unsigned char> chunk(kScanPumpInterval + 3);
     while (!found && pos + 4 <= size) {
-        if (pos >= nextPump) {
-            pump();
-            nextPump = pos + kScanPumpInterval;
-        }
+        pump();
         std::size_t got = m_archive->ReadAt(pos, chunk.data(), chunk.size());
         if (got < 4)
             break;
@@ -317,6 +314,9 @@ bool TZipReader::recoveryScan() {
             std::size_t got = m_archive->ReadAt(pos + kLocalSize + raw.size(), extra, want);
             if (got >= kExtraHeaderSize && le16(extra) == kZip64ExtraTag)
                 parseZip64Extra(extra, got, entry);
+            // The entry is where its header was found; an offset field in the record (taken when
+            // the position happens to be 0xFFFFFFFF) must not move it onto another entry.
+            entry.relativeOffset = pos;
         }
         splitName(convertName(raw, entry.versionMadeBy, entry.flags), entry);
         std::uint64_t next = pos + kLocalSize + raw.size() + entry.extraFieldLength;

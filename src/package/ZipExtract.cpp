@@ -268,8 +268,8 @@ void inflateEntry(ZipArchiveFile& archive, std::uint64_t offset, std::uint64_t s
 } // namespace
 
 int TZipReader::ExtractAll() {
-    LoadDirectory();
     try {
+        LoadDirectory();
         loadDirectoryStrict(true);
         std::error_code ec;
         if (!m_destDir.empty())
@@ -311,6 +311,8 @@ bool TZipReader::selectEntry(const TZipHeaderInfo& entry) const {
 }
 
 bool TZipReader::extractFolder(const TZipHeaderInfo& entry) {
+    if (entry.IsEncrypted())
+        return false; // skipped like every encrypted entry
     std::vector<std::string> folders;
     std::string file;
     if (!relativeParts(entry, folders, file))
@@ -318,8 +320,10 @@ bool TZipReader::extractFolder(const TZipHeaderInfo& entry) {
     if (!m_recreateDirs || folders.empty())
         return true; // the target is DestDir itself, which is left as it is
     std::string path = makeFolders(m_destDir.empty() ? "." : m_destDir, folders);
+    if (path.empty())
+        return false; // not creatable, or it would lead through a symbolic link
     mode_t mode = unixModeOf(entry);
-    if (!path.empty() && m_retainAttributes && mode != 0)
+    if (m_retainAttributes && mode != 0)
         ::chmod(path.c_str(), safeFolderMode(mode)); // a failure keeps the default permissions
     return true;
 }
@@ -328,11 +332,6 @@ bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalD
     // A password is never supplied, so encrypted entries cannot be read.
     if (entry.IsEncrypted() || isSpecialFile(entry))
         return false;
-    const std::uint16_t method = entry.compressionMethod;
-    if (method != kMethodStored && method != kMethodDeflated) {
-        platform::Notify("Unknown Compression Method");
-        return false;
-    }
     std::vector<std::string> folders;
     std::string file;
     if (!relativeParts(entry, folders, file))
@@ -340,8 +339,11 @@ bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalD
     if (!m_recreateDirs)
         folders.clear();
 
-    if (entry.uncompressedSize > m_maxTotalUncompressed ||
-        totalDeclared > m_maxTotalUncompressed - entry.uncompressedSize)
+    const std::uint16_t method = entry.compressionMethod;
+    const bool knownMethod = method == kMethodStored || method == kMethodDeflated;
+    // An entry in an unknown method writes nothing, so its declared size does not count.
+    if (knownMethod && (entry.uncompressedSize > m_maxTotalUncompressed ||
+                        totalDeclared > m_maxTotalUncompressed - entry.uncompressedSize))
         throw EZipTooLarge("Package " + m_zipName + " expands to more than " + std::to_string(m_maxTotalUncompressed) +
                            " bytes (at entry " + entry.FullName() + ")");
 
@@ -387,6 +389,14 @@ bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalD
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    if (!knownMethod) {
+        // Handled like a file that fails its check: the entry leaves no file at its path, so a
+        // file of that name left by an earlier package cannot pass for this package's part.
+        ::close(fd);
+        platform::Notify("Unknown Compression Method");
+        ::unlink(target.c_str());
+        return false;
+    }
     OutputFile out(fd);
     totalDeclared += entry.uncompressedSize;
     // Allocated once at its final size; a failure here only costs that.

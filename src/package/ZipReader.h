@@ -250,14 +250,16 @@ public:
 
     // Loads the directory (raising EIncompleteZip when the archive has no end record) and writes
     // every selected entry below DestDir, in the order of the entries' data in the archive. Returns
-    // the number of entries extracted: files whose CRC-32 and size matched, and folder entries.
-    // Entries that are skipped without an error (not counted): files that cannot be created or
-    // would not lie below DestDir, names holding a NUL byte, encrypted entries, symbolic links and
-    // other special files, unknown compression methods (reported through platform::Notify with
-    // "Unknown Compression Method"), and files that fail their CRC-32 or size check (deleted).
-    // Raises EFatalUnzipError, EZCompressionError, ECantWriteUCF and EZipTooLarge; files written
-    // before the error stay on disk, the file of the entry being written is removed. The archive is closed afterwards
-    // in every case.
+    // the number of entries extracted: files whose CRC-32 and size matched, and folder entries
+    // whose folder could be made. Entries that are skipped without an error (not counted): files
+    // and folders that cannot be created or would not lie below DestDir, names holding a NUL byte,
+    // encrypted entries, symbolic links and other special files, unknown compression methods
+    // (reported through platform::Notify with "Unknown Compression Method"; like a failed check,
+    // such an entry removes the file at its path) and files that fail their CRC-32 or size check
+    // (deleted). Raises the errors of LoadDirectory, EFatalUnzipError, EZCompressionError,
+    // ECantWriteUCF and EZipTooLarge; files written before the error stay on disk, the file of the
+    // entry being written is removed. The archive is closed and FilesList cleared afterwards in
+    // every case.
     int ExtractAll();
 
     // The loaded directory (empty before LoadDirectory).

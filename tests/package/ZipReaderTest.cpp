@@ -270,6 +270,13 @@ TEST_F(ZipReaderTest, ArchiveWithoutEndRecordRaisesIncompleteOnlyAtExtraction) {
     }
 }
 
+TEST_F(ZipReaderTest, ExtractAllClearsFilesListAlsoWhenTheArchiveCannotBeOpened) {
+    m_reader.FilesList().push_back("word/*");
+    m_reader.SetZipName((m_root / "missing.docx").string());
+    EXPECT_THROW(m_reader.ExtractAll(), EFOpenError);
+    EXPECT_TRUE(m_reader.FilesList().empty());
+}
+
 TEST_F(ZipReaderTest, MissingOrUnopenableArchiveRaisesCannotOpenFile) {
     for (std::string path : {(m_root / "missing.docx").string(), m_root.string()}) {
         TZipReader reader;
@@ -347,6 +354,57 @@ TEST_F(ZipReaderTest, DamagedDirectoryIsRebuiltFromLocalHeaders) {
         EXPECT_EQ(extracted("word/document.xml"), sampleText(5000));
         EXPECT_EQ(extracted("c.txt"), "gamma");
     }
+}
+
+TEST_F(ZipReaderTest, RecoveryScanKeepsTheWindowResponsiveWhileSearching) {
+    // Junk before the archive moves every recorded offset, so the directory is rebuilt from the
+    // local headers after a search through the junk.
+    int pumps = 0;
+    platform::SetMessagePump([&] { ++pumps; });
+    writeFile(m_zip, std::string(102400, 'z') + ZipBuilder().Stored("a.txt", "alpha").Build());
+    m_reader.SetZipName(m_zip);
+    m_reader.LoadDirectory();
+    ASSERT_EQ(m_reader.Entries().Count(), 1u);
+    EXPECT_EQ(m_reader.Entries().begin()->first.second, 102400u);
+    EXPECT_GE(pumps, 10); // once per 10240 bytes searched
+}
+
+TEST_F(ZipReaderTest, RecoveryTakesTheLocalHeaderPositionAsTheEntryOffset) {
+    // A local header at offset 0xFFFFFFFF whose ZIP64 record also carries an offset field: the
+    // entry is where the header was found, whatever the record says. The file is sparse.
+    std::string first;
+    ZipBuilder::put32(first, 0x04034b50);
+    first += std::string(14, '\0');
+    ZipBuilder::put32(first, 0xFFFFFFFFu - 31); // compressed size: the data ends at 0xFFFFFFFF
+    ZipBuilder::put32(first, 0);
+    ZipBuilder::put16(first, 1);
+    ZipBuilder::put16(first, 0);
+    first += "a";
+    std::string second;
+    ZipBuilder::put32(second, 0x04034b50);
+    second += std::string(14, '\0');
+    ZipBuilder::put32(second, 0xFFFFFFFF);
+    ZipBuilder::put32(second, 0xFFFFFFFF);
+    ZipBuilder::put16(second, 1);
+    ZipBuilder::put16(second, 32);
+    second += "b";
+    ZipBuilder::put16(second, 1);
+    ZipBuilder::put16(second, 28);
+    ZipBuilder::put64(second, 0);
+    ZipBuilder::put64(second, 0);
+    ZipBuilder::put64(second, 0); // would collide with the first entry
+    ZipBuilder::put32(second, 0);
+    writeFile(m_zip, first);
+    fs::resize_file(m_zip, 0xFFFFFFFFu);
+    {
+        std::ofstream out(m_zip, std::ios::binary | std::ios::app);
+        out << second;
+    }
+    m_reader.SetIncompleteZipMode(TIncompleteZipMode::izAssumeBad);
+    m_reader.SetZipName(m_zip);
+    m_reader.LoadDirectory();
+    ASSERT_EQ(m_reader.Entries().Count(), 2u);
+    EXPECT_EQ(std::next(m_reader.Entries().begin())->second.relativeOffset, 0xFFFFFFFFu);
 }
 
 TEST_F(ZipReaderTest, DuplicateLocalHeaderOffsetsCountAsDamage) {
@@ -499,14 +557,19 @@ TEST_F(ZipReaderTest, PackageSizeLimitStopsExtractionBeforeAllocating) {
 }
 
 TEST_F(ZipReaderTest, UnsupportedEntriesAreSkippedWithoutCounting) {
+    // A file of the same name from an earlier package must not pass for this package's part.
+    fs::create_directories(m_dest);
+    writeFile(m_dest / "bzip2.txt", "earlier package");
     std::string zip = ZipBuilder()
                           .Add({.name = "secret.txt", .data = "s", .flags = 1})
+                          .Add({.name = "locked/", .flags = 1})
                           .Add({.name = "shrunk.txt", .data = "s", .method = 1})
                           .Add({.name = "bzip2.txt", .data = "s", .method = 12})
                           .Stored("plain.txt", "p")
                           .Build();
     EXPECT_EQ(extract(zip), 1);
     EXPECT_FALSE(exists("secret.txt"));
+    EXPECT_FALSE(exists("locked"));
     EXPECT_FALSE(exists("shrunk.txt"));
     EXPECT_FALSE(exists("bzip2.txt"));
     EXPECT_EQ(m_notices, (std::vector<std::string>{"Unknown Compression Method", "Unknown Compression Method"}));
@@ -529,6 +592,7 @@ TEST_F(ZipReaderTest, HostileNamesStayBelowDestDirOrAreSkipped) {
         {std::string("nul\0.txt", 8), nullptr},
         {"link/evil4.txt", nullptr},
         {"link", nullptr},
+        {"link/sub/", nullptr},
         {"/abs/x.txt", "abs/x.txt"},
         {"C:/drive/y.txt", "drive/y.txt"},
         {"C:\\back\\z.txt", "back/z.txt"},
