@@ -19,7 +19,8 @@ std::string LoadTextFile(const std::string& path);
 // path) when creating, writing, flushing or closing fails; a file created before the failure stays.
 void SaveTextFile(const std::string& path, std::string_view content);
 
-// Size in bytes of the entry at path (file or folder), 0 when nothing is found.
+// Size in bytes of the regular file at path (a link is followed), in full 64 bits; 0 when nothing is
+// found or the entry is not a regular file (a folder, a device, a pipe).
 std::int64_t FileSizeOf(const std::string& path);
 
 // "0 KB" for n <= 0, otherwise (n div 1024) + 1 followed by " KB" (1024 bytes show as "2 KB").

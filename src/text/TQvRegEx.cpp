@@ -492,6 +492,8 @@ std::string TQvRegEx::ExpandReplacement() {
         s.erase(i, end - i);
         if (n > SubmatchCount())
             return true;
+        // The case mode applies even when the reference was the whole replacement: "\U1" alone
+        // gives the upper-cased submatch, the same as inside a longer text.
         const std::string text = m_impl->applyCase(Submatch(n), mode);
         s.insert(i, text);
         i += text.size();

@@ -322,6 +322,27 @@ TEST(RegexErrors, MatchDataRequiresACurrentMatch) {
     EXPECT_EQ(messageOf([&] { re.MatchText(); }), noMatch);
 }
 
+TEST(RegexErrors, MoreSubmatchesThanTheOffsetVectorHoldsIsNoMatch) {
+    // The offset vector reports the whole match and at most 99 submatches.
+    const auto groups = [](int n) {
+        std::string pattern;
+        for (int k = 0; k < n; ++k)
+            pattern += "(a)";
+        return pattern;
+    };
+    TQvRegEx re;
+    re.SetSubject(std::string(100, 'a'));
+    re.SetPattern(groups(99));
+    ASSERT_TRUE(re.Match());
+    EXPECT_EQ(re.SubmatchCount(), 99);
+    EXPECT_EQ(re.SubmatchStart(99), 99);
+
+    re.SetPattern(groups(100));
+    EXPECT_FALSE(re.Match());
+    EXPECT_FALSE(re.HasMatch());
+    EXPECT_FALSE(re.MatchNext());
+}
+
 TEST(RegexErrors, EngineLimitIsReportedAsNoMatch) {
     TQvRegEx re;
     re.SetPattern("(a+)+$");
@@ -379,8 +400,9 @@ TEST(RegexReplacement, ExpansionSyntax) {
         {named, "id abc-42.", "\\g<num", "\\g<num"},
         {named, "id abc-42.", "\\g<1>\\g1", "\\g<1>\\g1"},
         {named, "id abc-42.", "${nope}", "${nope}"},
-        // Case modes apply to one reference.
+        // Case modes apply to one reference, also when it is the whole replacement.
         {"(hELLo wORLD)", "hELLo wORLD", "\\U1", "HELLO WORLD"},
+        {"(hELLo wORLD)", "hELLo wORLD", "\\F0", "Hello world"},
         {"(hELLo wORLD)", "hELLo wORLD", "\\u1-\\1", "HELLO WORLD-hELLo wORLD"},
         {"(hELLo wORLD)", "hELLo wORLD", "\\L1", "hello world"},
         {"(hELLo wORLD)", "hELLo wORLD", "\\F1", "Hello world"},
