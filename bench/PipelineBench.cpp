@@ -71,4 +71,19 @@ void BM_PreCleanPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PreCleanPass)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
+// Markup that never closes its paragraph tags: each attempt must stop at the next "<".
+void BM_PreCleanPassHostile(benchmark::State& state) {
+    std::string text;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += "<p <p a=\"/\" ";
+    for (auto _ : state) {
+        ConversionContext ctx;
+        ctx.workText = text;
+        PreCleanPass(ctx);
+        benchmark::DoNotOptimize(ctx.workText.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PreCleanPassHostile)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "text/FileIO.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,18 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
+// True when the name's extension (from its last ".") is ".docx" in any case, as the folder listing
+// judges names.
+bool isDocxName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = name.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".docx";
+}
+
 std::string padRight(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
@@ -178,6 +191,11 @@ int main(int argc, char** argv) {
             for (auto& row : RowsFromListing(dir, files, sizes))
                 rows.push_back(std::move(row));
         } else if (fs::exists(source, ec)) {
+            // Only documents: any other name would give a page that keeps the source's own name.
+            if (!isDocxName(fs::path(source).filename().string())) {
+                std::cerr << "quillet-cli: not a .docx document: " << source << '\n';
+                return kExitUsage;
+            }
             if (firstFolder.empty())
                 firstFolder =
                     withSlash(fs::path(source).parent_path().empty() ? std::string(".")
@@ -207,6 +225,18 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "quillet-cli: " << e.what() << '\n';
         return kExitUsage;
+    }
+
+    // The extraction folder is emptied before every document, so no source and no page may lie in it.
+    std::vector<std::string> keptPaths{outDir};
+    for (const BatchRow& row : rows)
+        keptPaths.push_back(row.sourcePath);
+    for (const std::string& kept : keptPaths) {
+        if (PathIsWithin(kept, work->packageDir())) {
+            std::cerr << "quillet-cli: " << kept << " lies inside the working folder " << work->packageDir()
+                      << ", which is emptied before each document\n";
+            return kExitUsage;
+        }
     }
 
     removeOnInterrupt(work->ownedRoot());

@@ -35,6 +35,38 @@ std::string MediaFolderFor(std::string_view outputPath) {
     return std::string(outputPath.substr(0, slash)) + "/" + media;
 }
 
+namespace {
+
+// The absolute form of path with "." and ".." resolved, links followed where the path exists, and
+// no trailing separator.
+fs::path resolvedPath(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec)
+        absolute = path;
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        resolved = absolute.lexically_normal();
+    if (!resolved.has_filename() && resolved.has_relative_path())
+        resolved = resolved.parent_path();
+    return resolved;
+}
+
+} // namespace
+
+bool PathIsWithin(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty())
+        return false;
+    const fs::path inner = resolvedPath(path);
+    const fs::path outer = resolvedPath(folder);
+    auto o = outer.begin();
+    for (auto i = inner.begin(); o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
 std::string PrepareOutputDir(std::string_view destination) {
     // Trim blanks and control characters, as a pasted path may carry them.
     std::size_t first = 0;
@@ -122,6 +154,11 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     m_ctx.outputBaseName = OutputBaseNameFor(outputPath);
     if (sameFile(sourcePath, outputPath))
         throw EConversionError("The page would overwrite its source document: " + outputPath);
+    // The working folder is emptied below, so nothing the user keeps may live in it.
+    if (PathIsWithin(sourcePath, m_workDir))
+        throw EConversionError("The source document lies inside the working folder " + m_workDir + ": " + sourcePath);
+    if (PathIsWithin(outputPath, m_workDir))
+        throw EConversionError("The page would be saved inside the working folder " + m_workDir + ": " + outputPath);
 
     // Empty the whole working folder, not just its pictures: a package lacking a part must never
     // be converted with the part an earlier package left behind.

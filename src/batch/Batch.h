@@ -36,6 +36,11 @@ std::string OutputBaseNameFor(std::string_view outputPath);
 // The folder part of outputPath, "/", OutputBaseNameFor(outputPath) and ".media/".
 std::string MediaFolderFor(std::string_view outputPath);
 
+// True when path names folder itself or something below it, judged on the absolute paths with
+// "." and ".." resolved and with symbolic links followed as far as the paths exist. False when
+// either text is empty.
+bool PathIsWithin(const std::string& path, const std::string& folder);
+
 // Turns the destination text into the batch's output folder: blanks and control characters
 // trimmed, a "/" appended when missing. Creates the folder when it does not exist (one level, its
 // parent must exist). Raises EInOutError naming the folder when it cannot be created.
@@ -80,7 +85,8 @@ public:
 
     // Converts one document: extraction into the working folder, the passes, the page at
     // outputPath and the pictures into its media folder. Errors propagate; the steps after the
-    // failing one do not run.
+    // failing one do not run. Raises EConversionError, before anything is cleared, when the source
+    // or the page lies inside the working folder (emptying it would delete them).
     void convFile(const std::string& sourcePath, const std::string& outputPath, StatusSink& sink);
 
     // Converts every checked row into outputDir (ending in "/") with the given options and fills

@@ -112,7 +112,9 @@ void PreCleanPass(ConversionContext& ctx) {
     RegexDeleteAll(text, "<t [^>]+>");
     // Every paragraph start tag with attributes becomes "<p>", also when a value holds a "/"
     // (namespace declarations on paragraphs do); self-closing paragraph tags keep their attributes.
-    RegexReplaceAll(text, R"(<p\s(?:[^>"'/]|"[^"]*"|'[^']*')++>)", "<p>");
+    // No "<" can stand inside a tag, so a failed attempt ends at the next one: without that bound,
+    // text full of unfinished "<p " tags would be rescanned to its end from each of them.
+    RegexReplaceAll(text, R"(<p\s(?:[^<>"'/]|"[^<"]*"|'[^<']*')++>)", "<p>");
     RegexReplaceAll(text, "<tr [^>]+>", "<tr>");
     text = ReplaceAll(text, "</t>", "");
     RegexDeleteAll(text, "</?v:[^>]+>");

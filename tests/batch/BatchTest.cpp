@@ -161,6 +161,29 @@ TEST_F(BatchTest, SourcesAreNeverWritten) {
     EXPECT_EQ(LoadTextFile(path("src/plain")), before);
 }
 
+TEST_F(BatchTest, NothingInsideTheWorkingFolderIsConvertedOrWritten) {
+    // The working folder is emptied before each document: a source or a page inside it would be lost.
+    writePackage("a.docx", documentPackage("x"));
+    fs::create_directories(path("work/keep"));
+    fs::copy_file(path("src/a.docx"), path("work/keep/a.docx"));
+    BatchDriver driver(path("work"));
+    std::vector<BatchRow> rows(1);
+    rows[0].fileName = "a.docx";
+    rows[0].sourcePath = path("src/../work/keep/a.docx");
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 1);
+    EXPECT_TRUE(fs::exists(path("work/keep/a.docx")));
+    EXPECT_NE(rows[0].error.find("working folder"), std::string::npos) << rows[0].error;
+
+    rows = rowsFor({"a.docx"});
+    EXPECT_EQ(driver.convertFiles(rows, path("work/keep/"), m_sink), 1);
+    EXPECT_TRUE(fs::exists(path("work/keep/a.docx")));
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+
+    EXPECT_FALSE(PathIsWithin(path("workshop/a.docx"), path("work")));
+    EXPECT_TRUE(PathIsWithin(path("work"), path("work/")));
+    EXPECT_FALSE(PathIsWithin(path("a"), ""));
+}
+
 TEST_F(BatchTest, APageIsNeverReplacedByAnotherDocumentOfTheSameBatch) {
     writePackage("a.docx", documentPackage("lower"));
     writePackage("a.DOCX", documentPackage("upper"));

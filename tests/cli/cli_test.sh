@@ -42,6 +42,28 @@ check "a missing source exits 2" test $? -eq 2
 "$cli" -o "$work/afile/out" "$work/src" >/dev/null 2>&1
 check "an output folder that cannot be created exits 2" test $? -eq 2
 
+"$cli" "$work/bad.docx" >"$work/stdout" 2>/dev/null
+check "an Error row is followed by its message" grep -A1 -q "  Error$" "$work/stdout"
+check "... which names the problem" bash -c "grep -A1 '  Error$' '$work/stdout' | tail -1 | grep -q '^    .'"
+check "a file source's default output folder is its folder's output/" test -d "$work/output"
+
+"$cli" --help >/dev/null 2>&1
+check "--help exits 0" test $? -eq 0
+"$cli" --version >/dev/null 2>&1
+check "--version exits 0" test $? -eq 0
+
+cp "$work/src/links.docx" "$work/links.doc"
+"$cli" -o "$work/out4" "$work/links.doc" >/dev/null 2>&1
+check "a file that is not a .docx is a usage error" test $? -eq 2
+check "... and gives no page named like the source" test ! -e "$work/out4/links.doc"
+
+mkdir -p "$work/w/package/keep" && cp "$work/src/links.docx" "$work/w/package/keep/"
+"$cli" --work-dir "$work/w" -o "$work/out5" "$work/w/package/keep/links.docx" >/dev/null 2>&1
+check "a source inside the working folder is a usage error" test $? -eq 2
+check "... and the source survives" test -s "$work/w/package/keep/links.docx"
+"$cli" --work-dir "$work/w" -o "$work/w/package/out" "$work/src/links.docx" >/dev/null 2>&1
+check "an output folder inside the working folder is a usage error" test $? -eq 2
+
 "$cli" --no-page-margin --no-optimize -o "$work/out3" "$work/src/tables.docx" >/dev/null 2>&1
 check "--no-page-margin leaves out the page box" bash -c "! grep -q 'div.page' '$work/out3/tables.htm'"
 

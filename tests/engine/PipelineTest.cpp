@@ -107,6 +107,18 @@ TEST(PreCleanTest, PassTable) {
     }
 }
 
+TEST(PreCleanTest, UnfinishedParagraphTagsPassThrough) {
+    // Tags that never close are left alone; their cost is watched by BM_PreCleanPassHostile.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "<p <p a=\"/\" ";
+    text += "\"/>";
+    ConversionContext ctx;
+    ctx.workText = text;
+    PreCleanPass(ctx);
+    EXPECT_EQ(ctx.workText, text);
+}
+
 TEST(PreCleanTest, FinalLineBreaksBeforeTagsStartingWithPTD) {
     ConversionContext ctx;
     ctx.workText = "<html><title>t</title><p>a</p><TD x>\r\n<div><b>";
