@@ -7,7 +7,6 @@
 #include "text/FileIO.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// The documents a folder source lists, and the names a file source may have.
+constexpr std::string_view kSourceMask = "*.docx";
 
 // Progress on a terminal: one line on stderr that is rewritten in place.
 class TerminalStatus final : public StatusSink {
@@ -126,18 +127,6 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-// True when the name's extension (from its last ".") is ".docx" in any case, as the folder listing
-// judges names.
-bool isDocxName(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = name.substr(dot);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".docx";
-}
-
 std::string padRight(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
@@ -182,7 +171,7 @@ int main(int argc, char** argv) {
                 firstFolder = dir;
             StringList files;
             std::vector<std::int64_t> sizes;
-            if (!ListSourceFiles(dir, "*.docx", files, sizes)) {
+            if (!ListSourceFiles(dir, kSourceMask, files, sizes)) {
                 std::cerr << "quillet-cli: cannot read folder " << source << '\n';
                 return kExitUsage;
             }
@@ -192,7 +181,7 @@ int main(int argc, char** argv) {
                 rows.push_back(std::move(row));
         } else if (fs::exists(source, ec)) {
             // Only documents: any other name would give a page that keeps the source's own name.
-            if (!isDocxName(fs::path(source).filename().string())) {
+            if (MaskMatchCount(fs::path(source).filename().string(), kSourceMask) == 0) {
                 std::cerr << "quillet-cli: not a .docx document: " << source << '\n';
                 return kExitUsage;
             }

@@ -17,16 +17,25 @@ char AsciiLower(char c) {
 }
 
 // The name from its last "." on, lower-cased in ASCII; empty when the name has no dot.
-std::string LowerExtension(const std::string& name) {
-    std::string::size_type dot = name.rfind('.');
-    if (dot == std::string::npos)
+std::string LowerExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
         return {};
-    std::string extension = name.substr(dot);
+    std::string extension(name.substr(dot));
     std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
     return extension;
 }
 
+int countMatches(std::string_view name, const StringList& extensions) {
+    const std::string extension = LowerExtension(name);
+    return static_cast<int>(std::count(extensions.begin(), extensions.end(), extension));
+}
+
 } // namespace
+
+int MaskMatchCount(std::string_view name, std::string_view mask) {
+    return countMatches(name, SplitMask(mask));
+}
 
 StringList SplitMask(std::string_view mask) {
     std::string rest;
@@ -54,11 +63,9 @@ bool ListSourceFiles(const std::string& folder, std::string_view mask, StringLis
     // The iterator never yields "." or "..": they are no documents, whatever the mask.
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const std::string extension = LowerExtension(name);
-        for (const std::string& wanted : extensions) {
-            if (extension == wanted)
-                files.push_back(name);
-        }
+        // A name is listed once per equal mask entry.
+        for (int n = countMatches(name, extensions); n > 0; --n)
+            files.push_back(name);
     }
     // A folder that vanishes or fails half-way keeps what was read; the result is still a listing.
     std::sort(files.begin(), files.end(),

@@ -16,6 +16,11 @@ namespace quillet {
 // their case: "*.docx" gives {".docx"}, "*.docx; *.dotx" gives {".docx", " .dotx"}.
 StringList SplitMask(std::string_view mask);
 
+// How often name matches the mask: the number of entries of SplitMask(mask) equal to the name's
+// extension (from its last "." on, empty without a dot) lower-cased in ASCII. "REPORT.DOCX"
+// matches "*.docx" once; a mask entry in capitals matches nothing.
+int MaskMatchCount(std::string_view name, std::string_view mask);
+
 // Fills files with the names (without folder) of the entries of folder, a path ending in "/", whose
 // extension matches an entry of SplitMask(mask), and sizes with their sizes in bytes, one per name.
 // The extension is the name from its last "." on (empty without a dot), lower-cased in ASCII before

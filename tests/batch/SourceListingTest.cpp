@@ -32,6 +32,19 @@ TEST(SplitMaskTest, SplitsAtSemicolonThenCommaAndKeepsEntriesAsWritten) {
     }
 }
 
+TEST(SplitMaskTest, NamesMatchByTheirLowerCasedExtension) {
+    struct Case {
+        const char* name;
+        const char* mask;
+        int expected;
+    } cases[] = {
+        {"REPORT.DOCX", "*.docx", 1},   {"report.docx.bak", "*.docx", 0}, {"a.docx", "*.DOCX", 0},
+        {"a.docx", "*.docx;*.docx", 2}, {"a.dotx", "*.docx; *.dotx", 0},  {"noext", "*.docx", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaskMatchCount(c.name, c.mask), c.expected) << c.name << " / " << c.mask;
+}
+
 TEST(CompareNamesTest, IgnoresAsciiCaseAndBreaksTiesByBytes) {
     StringList names = {"c.docx", "B.docx",  "a.docx",  "a.DOCX", "A.docx", "\xc3\xa9t\xc3\xa9.docx",
                         "Z.docx", "_x.docx", "10.docx", "9.docx"};
