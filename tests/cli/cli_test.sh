@@ -67,4 +67,19 @@ check "an output folder inside the working folder is a usage error" test $? -eq 
 "$cli" --no-page-margin --no-optimize -o "$work/out3" "$work/src/tables.docx" >/dev/null 2>&1
 check "--no-page-margin leaves out the page box" bash -c "! grep -q 'div.page' '$work/out3/tables.htm'"
 
+# An interrupt still removes the private working folder. A FIFO named like a document keeps the
+# tool waiting in the middle of a document until it is signalled.
+mkdir -p "$work/tmp" "$work/fifo"
+mkfifo "$work/fifo/wait.docx"
+TMPDIR="$work/tmp" "$cli" -q -o "$work/out4" "$work/fifo" >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    compgen -G "$work/tmp/quillet-*" >/dev/null && break
+    sleep 0.1
+done
+kill -TERM "$pid"
+wait "$pid"
+check "an interrupt exits 128 + the signal" test $? -eq 143
+check "an interrupt removes the private working folder" bash -c "! compgen -G '$work/tmp/quillet-*' >/dev/null"
+
 exit $fail
