@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
     status.clear();
 
     if (!quiet) {
-        std::cout << "Files Conversion Finished.\nHTML files have been saved in \n" << outDir << '\n';
+        // The finish message as the window shows it, with the line ends of a terminal.
+        std::cout << ReplaceAll(kFinishedMessage, "\r\n", "\n") << outDir << '\n';
     }
     return failed == 0 ? kExitOk : kExitFailed;
 }

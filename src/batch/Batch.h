@@ -23,7 +23,6 @@ inline constexpr std::string_view kStatusPassed = " Passed";
 inline constexpr std::string_view kTargetError = "-";
 inline constexpr std::string_view kTargetPassed = " - ";
 inline constexpr std::string_view kFinishedMessage = "Files Conversion Finished.\r\nHTML files have been saved in \r\n";
-inline constexpr std::string_view kConversionFinished = "Conversion Finished.";
 inline constexpr std::string_view kBigFileWarning =
     "Warning: Big file in list, conversion may be slow, please be patient.";
 // Sources above this size get the big-file warning.

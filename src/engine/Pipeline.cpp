@@ -16,6 +16,14 @@ void imagePassOnMedia(ConversionContext& ctx) {
     ImagePass(ctx, "media");
 }
 
+// One row of the pass sequence. A non-empty status is shown (and the gauge advanced by 10) before
+// the step runs; run is null for the closing status row.
+struct PassStep {
+    std::string_view status;
+    std::string_view name;
+    void (*run)(ConversionContext&);
+};
+
 // The whole conversion in order. A status text is shown before the step of its row.
 constexpr PassStep kPassSequence[] = {
     {"Preparing conversion", "PreCleanPass", PreCleanPass},
@@ -57,10 +65,6 @@ std::string loadPart(const std::string& path) {
 }
 
 } // namespace
-
-std::span<const PassStep> PassSequence() {
-    return kPassSequence;
-}
 
 void LoadPackageTexts(ConversionContext& ctx) {
     ctx.twipsPerPixel = 15;

@@ -4,7 +4,6 @@
 
 #include "engine/ConversionContext.h"
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,17 +27,6 @@ public:
     void showGauge(int) override {}
 };
 
-// One row of the pass sequence. A non-empty status is shown (and the gauge advanced by 10) before
-// the step runs; run may be null for the closing status row.
-struct PassStep {
-    std::string_view status;
-    std::string_view name;
-    void (*run)(ConversionContext&);
-};
-
-// The fixed pass sequence, in order.
-std::span<const PassStep> PassSequence();
-
 // Fills the text fields from ctx.packageDir: word/document.xml into documentXml and workText, the
 // relationships, styles and numbering parts (with their "w:" prefixes removed) into the side texts,
 // and rebuilds the style table. A missing part loads as empty text. Raises EConversionError when a
@@ -49,7 +37,9 @@ void LoadPackageTexts(ConversionContext& ctx);
 // propagate; the caller marks the document failed.
 void RunPasses(ConversionContext& ctx, StatusSink& sink);
 
-// Runs the steps of the sequence up to and including the one named lastStep (for tests and tools).
+// Runs the steps of the sequence, without status, up to and including the one named lastStep
+// (the pass function's name, e.g. "ReadPageSetup"); for tests and tools that need the text as a
+// later pass receives it.
 void RunPassesThrough(ConversionContext& ctx, std::string_view lastStep);
 
 // Writes workText to path when both are non-empty. Raises EInOutError when writing fails.

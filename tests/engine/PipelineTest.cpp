@@ -252,6 +252,18 @@ TEST_F(PackageFixtureTest, SideTextsLoseTheirPrefixesButKeepValues) {
     EXPECT_EQ(ctx.autoShadeColor, "#eeeeee");
 }
 
+TEST_F(PackageFixtureTest, PageSetupIsReadFromThePreCleanedDocument) {
+    LoadPackageTexts(ctx);
+    RunPassesThrough(ctx, "ReadPageSetup");
+    EXPECT_EQ(ctx.pageWidthPx + "x" + ctx.pageHeightPx, "816x1056");
+    EXPECT_EQ(ctx.marginTopPx + " " + ctx.marginRightPx + " " + ctx.marginBottomPx + " " + ctx.marginLeftPx,
+              "96 120 96 120");
+    EXPECT_EQ(ctx.docEncoding, "UTF-8");
+    // Still the document, not yet the page.
+    EXPECT_EQ(ctx.workText.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(ctx.workText.find("<w:"), std::string::npos);
+}
+
 TEST_F(PackageFixtureTest, PageFieldsDoNotLeakIntoTheNextDocument) {
     convert(true);
     ASSERT_EQ(ctx.pageWidthPx, "816");
