@@ -84,33 +84,49 @@ public:
     }
 
     std::string Build() {
-        std::string out;
-        std::vector<std::uint64_t> offsets;
+        // The bytes and sizes of each entry, computed once for both of its headers.
+        struct Prepared {
+            std::string payload;
+            std::uint64_t size;
+            std::uint64_t csize;
+        };
+        std::vector<Prepared> prepared;
         for (const ZipEntrySpec& e : m_entries) {
-            offsets.push_back(out.size());
             std::string payload = e.payload ? *e.payload : e.method == 8 ? DeflateRaw(e.data) : e.data;
-            std::uint64_t size = e.declaredSize.value_or(e.data.size());
-            std::uint64_t csize = e.declaredCompressed.value_or(payload.size());
-            std::string extra;
-            if (e.zip64) {
-                put16(extra, 1);
-                put16(extra, 16);
-                put64(extra, size);
-                put64(extra, csize);
-            }
-            put32(out, 0x04034b50);
-            put16(out, 45);
+            const std::uint64_t csize = e.declaredCompressed.value_or(payload.size());
+            prepared.push_back({std::move(payload), e.declaredSize.value_or(e.data.size()), csize});
+        }
+        // The fields local and central headers share, from the flags to the extra field's length.
+        auto putShared = [](std::string& out, const ZipEntrySpec& e, const Prepared& p, std::size_t extraSize) {
             put16(out, e.flags);
             put16(out, e.method);
             put32(out, e.dosTime);
             put32(out, e.crc.value_or(Crc32Of(e.data)));
-            put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(csize));
-            put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
+            put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(p.csize));
+            put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(p.size));
             put16(out, static_cast<std::uint16_t>(e.name.size()));
-            put16(out, static_cast<std::uint16_t>(extra.size()));
+            put16(out, static_cast<std::uint16_t>(extraSize));
+        };
+
+        std::string out;
+        std::vector<std::uint64_t> offsets;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            const ZipEntrySpec& e = m_entries[i];
+            const Prepared& p = prepared[i];
+            offsets.push_back(out.size());
+            std::string extra;
+            if (e.zip64) {
+                put16(extra, 1);
+                put16(extra, 16);
+                put64(extra, p.size);
+                put64(extra, p.csize);
+            }
+            put32(out, 0x04034b50);
+            put16(out, 45);
+            putShared(out, e, p, extra.size());
             out += e.name;
             out += extra;
-            out += payload;
+            out += p.payload;
         }
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < m_entries.size(); ++i)
@@ -119,11 +135,9 @@ public:
         CentralHeaderOffsets.assign(m_entries.size(), 0);
         for (std::size_t i : order) {
             const ZipEntrySpec& e = m_entries[i];
+            const Prepared& p = prepared[i];
             CentralHeaderOffsets[i] = out.size();
-            std::string payload = e.payload ? *e.payload : e.method == 8 ? DeflateRaw(e.data) : e.data;
-            std::uint64_t size = e.declaredSize.value_or(e.data.size());
-            std::uint64_t csize = e.declaredCompressed.value_or(payload.size());
-            std::uint64_t offset = e.localOffsetOverride.value_or(offsets[i]);
+            const std::uint64_t offset = e.localOffsetOverride.value_or(offsets[i]);
             std::string extra;
             if (e.zip64) {
                 // An unrelated record first: it must be skipped by its size.
@@ -132,21 +146,14 @@ public:
                 extra += std::string(5, '\x01');
                 put16(extra, 1);
                 put16(extra, 24);
-                put64(extra, size);
-                put64(extra, csize);
+                put64(extra, p.size);
+                put64(extra, p.csize);
                 put64(extra, offset);
             }
             put32(out, 0x02014b50);
             put16(out, e.versionMadeBy);
             put16(out, 45);
-            put16(out, e.flags);
-            put16(out, e.method);
-            put32(out, e.dosTime);
-            put32(out, e.crc.value_or(Crc32Of(e.data)));
-            put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(csize));
-            put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
-            put16(out, static_cast<std::uint16_t>(e.name.size()));
-            put16(out, static_cast<std::uint16_t>(extra.size()));
+            putShared(out, e, p, extra.size());
             put16(out, 0); // comment
             put16(out, 0); // disk
             put16(out, 0); // internal attributes
