@@ -58,8 +58,8 @@ bool isRegularFile(const std::string& path) {
 // Loads one package part. A missing part is empty text; a part that exists but cannot be read
 // fails the document rather than flowing into the page as the failure marker.
 std::string loadPart(const std::string& path) {
-    std::string text = LoadTextFile(path);
-    if (text == kLoadFailedText && FileSizeOf(path) != static_cast<std::int64_t>(kLoadFailedText.size()))
+    std::string text;
+    if (ReadTextFile(path, text) == LoadOutcome::Failed)
         throw EConversionError(std::string(kCannotOpenPart) + " (" + path + ")");
     return text;
 }

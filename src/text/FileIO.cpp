@@ -65,45 +65,55 @@ bool readAll(int fd, std::size_t sizeHint, std::string& out) {
 
 } // namespace
 
-std::string LoadTextFile(const std::string& path) {
+LoadOutcome ReadTextFile(const std::string& path, std::string& content) {
+    content.clear();
     struct stat entry {};
     if (::stat(path.c_str(), &entry) != 0 || S_ISDIR(entry.st_mode)) {
-        return {};
+        return LoadOutcome::Missing;
     }
     try {
         // Only regular files are read: a pipe or a device would block or never end.
         if (!S_ISREG(entry.st_mode)) {
-            return std::string(kLoadFailedText);
+            return LoadOutcome::Failed;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
-            return std::string(kLoadFailedText);
+            return LoadOutcome::Failed;
         }
         FdGuard guard(fd);
         // A document that another program holds locked (a word processor saving it, say) must not
         // be read half-written. Other lock failures (file systems without flock support) do not
         // stop the read: the lock is advisory and only guards against cooperating programs.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            return std::string(kLoadFailedText);
+            return LoadOutcome::Failed;
         }
         struct stat opened {};
         if (::fstat(fd, &opened) != 0) {
-            return std::string(kLoadFailedText);
+            return LoadOutcome::Failed;
         }
         if (!S_ISREG(opened.st_mode)) {
             // Replaced by a folder or something else between the checks: treat like the first check.
-            return S_ISDIR(opened.st_mode) ? std::string() : std::string(kLoadFailedText);
+            return S_ISDIR(opened.st_mode) ? LoadOutcome::Missing : LoadOutcome::Failed;
         }
-        std::string content;
         if (!readAll(fd, static_cast<std::size_t>(opened.st_size), content)) {
-            return std::string(kLoadFailedText);
+            content.clear();
+            return LoadOutcome::Failed;
         }
-        return content;
+        return LoadOutcome::Loaded;
     } catch (const std::bad_alloc&) {
-        return std::string(kLoadFailedText);
+        content.clear();
+        return LoadOutcome::Failed;
     } catch (const std::length_error&) {
-        return std::string(kLoadFailedText);
+        content.clear();
+        return LoadOutcome::Failed;
     }
+}
+
+std::string LoadTextFile(const std::string& path) {
+    std::string content;
+    if (ReadTextFile(path, content) == LoadOutcome::Failed)
+        return std::string(kLoadFailedText);
+    return content;
 }
 
 void SaveTextFile(const std::string& path, std::string_view content) {

@@ -10,6 +10,13 @@ namespace quillet {
 // The text LoadTextFile gives for a file that exists but cannot be opened or read.
 inline constexpr std::string_view kLoadFailedText = "R";
 
+enum class LoadOutcome { Loaded, Missing, Failed };
+
+// Reads the whole file into content. Missing (content empty) when there is no such file or the path
+// is a folder; Failed (content empty) when the file exists but cannot be opened, is locked, is not a
+// regular file or cannot be read; Loaded otherwise. Never raises.
+LoadOutcome ReadTextFile(const std::string& path, std::string& content);
+
 // The file's bytes. Empty when there is no such file (a folder does not count) or the file is
 // empty; exactly kLoadFailedText ("R") when the file exists but cannot be opened, locked or read.
 // Never raises.

@@ -285,6 +285,12 @@ TEST_F(PackageFixtureTest, MissingSidePartsLoadEmptyButAMissingDocumentFails) {
     EXPECT_THROW(LoadPackageTexts(ctx), EConversionError);
 }
 
+TEST_F(PackageFixtureTest, APartHoldingJustRIsContentNotAFailure) {
+    SaveTextFile(ctx.packageDir + "word/numbering.xml", "R");
+    LoadPackageTexts(ctx);
+    EXPECT_EQ(ctx.numberingText, "R");
+}
+
 TEST_F(PackageFixtureTest, AnUnreadablePartFailsTheDocument) {
     const std::string path = ctx.packageDir + "word/styles.xml";
     const int fd = ::open(path.c_str(), O_RDONLY);

@@ -100,6 +100,28 @@ TEST_F(FileIOTest, LoadOfPipeGivesRWithoutBlocking) {
     EXPECT_EQ(LoadTextFile(fifo), kLoadFailedText);
 }
 
+TEST_F(FileIOTest, ReadTextFileTellsAFailureFromAFileHoldingR) {
+    const std::string real = path("r.xml");
+    writeRaw(real, "R");
+    const std::string fifo = path("pipe.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        LoadOutcome outcome;
+        std::string content;
+    } cases[] = {
+        {real, LoadOutcome::Loaded, "R"},
+        {fifo, LoadOutcome::Failed, ""},
+        {path("missing.xml"), LoadOutcome::Missing, ""},
+        {m_dir.string(), LoadOutcome::Missing, ""},
+    };
+    for (const Case& c : cases) {
+        std::string content = "stale";
+        EXPECT_EQ(ReadTextFile(c.path, content), c.outcome) << c.path;
+        EXPECT_EQ(content, c.content) << c.path;
+    }
+}
+
 TEST_F(FileIOTest, SaveTruncatesOrCreates) {
     const std::string file = path("page.htm");
     writeRaw(file, "a much longer earlier content");
