@@ -1,0 +1,128 @@
+#include "engine/PropertyCss.h"
+
+#include "engine/Units.h"
+
+namespace quillet {
+
+DeclarationSlots PropertiesToCss(const ConversionContext& ctx, std::string_view text, bool styleMode) {
+    DeclarationSlots slots;
+    const std::string font = AttrValue(text, "<rFonts ascii");
+    const std::string color = AttrValue(text, "<color val");
+    const std::string size = AttrValue(text, "<sz val");
+    const std::string ind = TextBetween(text, "<ind", "/>");
+    const std::string spacing = TextBetween(text, "<spacing", "/>");
+    std::string jc = AttrValue(text, "<jc val");
+
+    // Shading takes the pattern colour, not the fill.
+    std::string shd = TextBetween(text, "<shd", "/>");
+    if (!shd.empty())
+        shd = AttrValue(shd, "color");
+    if (shd == "auto")
+        shd = ctx.autoShadeColor;
+    if (!shd.empty())
+        slots[kSlotShading] = "background-color:" + shd + ";";
+
+    if (!spacing.empty())
+        slots[kSlotSpacing] = SpacingToCss(ctx, spacing);
+    if (!ind.empty())
+        slots[kSlotIndent] = IndentToCss(ctx, ind);
+    if (!font.empty())
+        slots[kSlotFontFamily] = "font-family:'" + font + "';";
+    if (!size.empty())
+        slots[kSlotFontSize] = "font-size:" + HalfPointsToPx(size) + ";";
+    if (!color.empty())
+        slots[kSlotColor] = "color:#" + color + ";";
+    if (jc == "both")
+        jc = "justify";
+    if (!jc.empty())
+        slots[kSlotAlign] = "text-align:" + jc + ";";
+    if (styleMode && text.find("<b/>") != std::string_view::npos)
+        slots[kSlotBold] = "font-weight:bold;";
+    slots[kSlotBorders] = BorderCss(ctx, TextBetween(text, "Borders>", "Borders>"));
+    return slots;
+}
+
+std::string IndentToCss(const ConversionContext& ctx, std::string_view ind) {
+    const std::string left = AttrValue(ind, "left");
+    const std::string right = AttrValue(ind, "right");
+    const std::string firstLine = AttrValue(ind, "firstLine");
+    const std::string hanging = AttrValue(ind, "hanging");
+    std::string css;
+    if (!left.empty())
+        css += "margin-left:" + TwipsToPx(ctx, left) + "px;";
+    if (!right.empty())
+        css += "margin-right:" + TwipsToPx(ctx, right) + "px;";
+    if (!hanging.empty())
+        css += "text-indent:-" + TwipsToPx(ctx, hanging) + "px;";
+    else if (!firstLine.empty())
+        css += "text-indent:" + TwipsToPx(ctx, firstLine) + "px;";
+    return css;
+}
+
+std::string SpacingToCss(const ConversionContext& ctx, std::string_view spacing) {
+    const std::string before = AttrValue(spacing, "before");
+    const std::string after = AttrValue(spacing, "after");
+    const std::string line = AttrValue(spacing, "line");
+    std::string css;
+    if (!before.empty())
+        css += "margin-top:" + TwipsToPx(ctx, before) + "px;";
+    if (!after.empty())
+        css += "margin-bottom:" + TwipsToPx(ctx, after) + "px;";
+    // The line value counts as twips whatever its line rule.
+    if (!line.empty())
+        css += "line-height:" + TwipsToPx(ctx, line) + "px;";
+    return css;
+}
+
+std::string BorderCss(const ConversionContext& ctx, std::string_view group) {
+    if (group.empty())
+        return {};
+    const std::string top = BorderSideCss(ctx, group, "top");
+    const std::string left = BorderSideCss(ctx, group, "left");
+    const std::string right = BorderSideCss(ctx, group, "right");
+    const std::string bottom = BorderSideCss(ctx, group, "bottom");
+    if (top == left && top == right && top == bottom)
+        return top.empty() ? "border:none;" : "border:" + top;
+    std::string css;
+    if (!top.empty())
+        css += "border-top:" + top;
+    if (!left.empty())
+        css += "border-left:" + left;
+    if (!right.empty())
+        css += "border-right:" + right;
+    if (!bottom.empty())
+        css += "border-bottom:" + bottom;
+    return css;
+}
+
+std::string BorderSideCss(const ConversionContext& ctx, std::string_view group, std::string_view side) {
+    const std::string el = SpanBetween(group, "<" + std::string(side), "/>");
+    if (el.empty())
+        return {};
+    std::string style = AttrValue(el, "val");
+    if (style == "nil")
+        return "none;";
+    std::string px = TwipsToPx(ctx, AttrValue(el, "sz"));
+    if (style == "single") {
+        style = "solid";
+    } else if (style == "double") {
+        // A double line needs three pixels to show both strokes.
+        if (!px.empty() && ParseWholeNumber(px) < 3)
+            px = "3";
+    }
+    std::string color = AttrValue(el, "color");
+    if (color != "auto")
+        color.insert(0, "#");
+    if (px.empty() || color.empty())
+        return {};
+    return px + "px " + style + " " + color + ";";
+}
+
+std::string ElementVal(std::string_view text, std::string_view name) {
+    std::string opener = "<";
+    opener += name;
+    opener += " val=\"";
+    return TextBetween(text, opener, "\"/>");
+}
+
+} // namespace quillet
