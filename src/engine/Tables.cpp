@@ -13,6 +13,7 @@
 #include "text/TQvRegEx.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,13 @@ bool isTagNamed(std::string_view text, std::size_t lt, std::string_view name) {
 
 std::string_view slice(std::string_view text, std::size_t from, std::size_t to) {
     return text.substr(from, to - from);
+}
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (std::string_view part : parts)
+        joined += part;
+    return joined;
 }
 
 // Builds the rewritten copy of a text in one left-to-right sweep. The copy position only moves
@@ -83,8 +91,6 @@ struct Element {
     std::size_t end = 0; // just past the element
 };
 
-enum class Found { None, Whole, Unclosed };
-
 // The next start tag named `name` that opens content (not an empty element) at or after from.
 std::size_t findOpeningTag(std::string_view text, std::string_view name, std::size_t from, std::string_view opener) {
     for (std::size_t at = text.find(opener, from); at != kNone; at = text.find(opener, at + 1)) {
@@ -103,8 +109,8 @@ std::size_t findOpeningTag(std::string_view text, std::string_view name, std::si
 // it, counting nested elements of the same name (a change record holds an older copy of the
 // properties); kNone when the text ends first.
 std::size_t closingTagOf(std::string_view text, std::string_view name, std::size_t from) {
-    const std::string opener = "<" + std::string(name);
-    const std::string closer = "</" + std::string(name) + ">";
+    const std::string opener = concat({"<", name});
+    const std::string closer = concat({"</", name, ">"});
     int depth = 1;
     std::size_t open = findOpeningTag(text, name, from, opener);
     std::size_t close = text.find(closer, from);
@@ -121,23 +127,73 @@ std::size_t closingTagOf(std::string_view text, std::string_view name, std::size
     return kNone;
 }
 
-// Reads the element named `name` whose start tag begins at `at` (isTagNamed holds there).
-Found elementAt(std::string_view text, std::string_view name, std::size_t at, Element& el) {
+// Reads the element named `name` whose start tag begins at `at` (isTagNamed holds there). False
+// when its start tag or its end tag is missing.
+bool elementAt(std::string_view text, std::string_view name, std::size_t at, Element& el) {
     const std::size_t gt = text.find('>', at);
     if (gt == kNone)
-        return Found::Unclosed;
+        return false;
     el.start = at;
     if (text[gt - 1] == '/') {
         el.contentBegin = el.contentEnd = el.end = gt + 1;
-        return Found::Whole;
+        return true;
     }
     const std::size_t close = closingTagOf(text, name, gt + 1);
     if (close == kNone)
-        return Found::Unclosed;
+        return false;
     el.contentBegin = gt + 1;
     el.contentEnd = close;
     el.end = close + name.size() + 3;
-    return Found::Whole;
+    return true;
+}
+
+// TagName without a copy.
+std::string_view tagNameOf(std::string_view text) {
+    const std::size_t blank = text.find_first_of(" \t\r\n");
+    if (blank == kNone)
+        return {};
+    const std::size_t gt = text.find('>');
+    if (gt == kNone || blank < gt)
+        return slice(text, 1, blank);
+    std::size_t end = gt;
+    if (text[text.size() - 2] == '/')
+        --end;
+    return end > 1 ? slice(text, 1, end) : std::string_view();
+}
+
+// NextElement without a copy, with a 0-based position: the search starts at `at`, which is left at
+// the ">" of an empty element or just past the end tag of an element with content.
+std::string_view nextElementAt(std::string_view text, std::size_t& at) {
+    std::size_t from = text.find('<', at);
+    while (from != kNone) {
+        const std::size_t gt = text.find('>', from);
+        if (gt == kNone)
+            return {};
+        if (text[gt - 1] == '/') {
+            at = gt;
+            return slice(text, from, gt + 1);
+        }
+        const std::string closer = concat({"</", slice(text, from + 1, gt), ">"});
+        const std::size_t close = text.find(closer, from + 1);
+        if (close != kNone) {
+            at = close + closer.size();
+            return slice(text, from, at);
+        }
+        // No end tag spelled like the start tag (it has attributes, or it is missing): pass over
+        // the element, through an end tag of its bare name when one follows.
+        std::size_t nameEnd = from + 1;
+        while (nameEnd < gt && !isXmlSpace(text[nameEnd]))
+            ++nameEnd;
+        std::size_t resume = gt + 1;
+        if (nameEnd < gt) {
+            const std::string bareCloser = concat({"</", slice(text, from + 1, nameEnd), ">"});
+            const std::size_t bareClose = text.find(bareCloser, gt + 1);
+            if (bareClose != kNone)
+                resume = bareClose + bareCloser.size();
+        }
+        from = text.find('<', resume);
+    }
+    return {};
 }
 
 // Border and style attributes of each table style used, worked out once per style: a document with
@@ -219,7 +275,7 @@ TableStart tableStartOf(const ConversionContext& ctx, TableStyleBorders& styles,
                 start.attrs += " ";
             }
         } else {
-            const std::string name = TagName(tag);
+            const std::string_view name = tagNameOf(tag);
             if (name == "tblStyle") {
                 const std::string id = AttrValue(tag, "val");
                 start.attrs += " ";
@@ -266,7 +322,7 @@ enum class MergeMark { None, Start, Continue };
 struct CellEdit {
     std::size_t start = 0;   // its "<tc"
     std::size_t tagEnd = 0;  // just past its start tag
-    std::size_t end = kNone; // just past its end tag, or where the cell stops when that is missing
+    std::size_t end = kNone; // just past its end tag; kNone when that is missing
     MergeMark mark = MergeMark::None;
     std::size_t merge = kNone; // index of its row count, for a merge start
     std::string_view span;     // the colspan value text, when it has a span
@@ -317,24 +373,30 @@ public:
         std::size_t i = text.find('<');
         while (i != kNone) {
             std::size_t next = i + 1;
-            if (isTagNamed(text, i, "tc")) {
-                next = openCell(i);
-            } else if (startsAt(text, i, "</tc>")) {
-                closeCell(i + 5);
-                next = i + 5;
-            } else if (isTagNamed(text, i, "tr")) {
-                next = startTagEnd(i);
-                closeRow(i);
-            } else if (startsAt(text, i, "</tr>")) {
-                closeRow(i);
-                next = i + 5;
-            } else if (isTagNamed(text, i, "tbl") || isTagNamed(text, i, "table")) {
-                next = startTagEnd(i);
-                if (text[next - 2] != '/')
-                    m_levels.emplace_back();
-            } else if (startsAt(text, i, "</tbl>") || startsAt(text, i, "</table>")) {
-                closeTable(i);
-                next = i + 6;
+            // Only tags starting with "t" or "/t" matter; most tags of a document are neither.
+            const char c = i + 2 < text.size() ? text[i + 1] : '\0';
+            if (c == 't') {
+                if (isTagNamed(text, i, "tc")) {
+                    next = openCell(i);
+                } else if (isTagNamed(text, i, "tr")) {
+                    next = startTagEnd(i);
+                    closeRow(i);
+                } else if (isTagNamed(text, i, "tbl") || isTagNamed(text, i, "table")) {
+                    next = startTagEnd(i);
+                    if (text[next - 2] != '/')
+                        m_levels.emplace_back();
+                }
+            } else if (c == '/' && text[i + 2] == 't') {
+                if (startsAt(text, i, "</tc>")) {
+                    closeCell(i + 5, true);
+                    next = i + 5;
+                } else if (startsAt(text, i, "</tr>")) {
+                    closeRow(i);
+                    next = i + 5;
+                } else if (startsAt(text, i, "</tbl>") || startsAt(text, i, "</table>")) {
+                    closeTable(i);
+                    next = i + 6;
+                }
             }
             i = text.find('<', next);
         }
@@ -356,7 +418,7 @@ private:
     // A property block without its end tag ends the reading of cell properties, as it ends the
     // cell property step: the search for its end has run to the end of the text once already.
     bool readProperties(std::size_t at, Element& props) {
-        if (elementAt(m_text, "tcPr", at, props) == Found::Whole)
+        if (elementAt(m_text, "tcPr", at, props))
             return true;
         m_readProperties = false;
         return false;
@@ -406,12 +468,13 @@ private:
         return resume;
     }
 
-    // Ends the open cell of the innermost table at `end`.
-    void closeCell(std::size_t end) {
+    // Ends the open cell of the innermost table. Only a cell closed by its end tag can be removed:
+    // one that ends because something else begins (its end tag is missing) keeps its content.
+    void closeCell(std::size_t end, bool byEndTag = false) {
         TableLevel& lv = level();
         if (!lv.cellOpen)
             return;
-        if (lv.openCellEdit != kNone)
+        if (lv.openCellEdit != kNone && byEndTag)
             m_edits[lv.openCellEdit].end = end;
         lv.cellOpen = false;
         lv.openCellEdit = kNone;
@@ -440,11 +503,6 @@ private:
                 if (cell.spans)
                     column += ParseWholeNumber(cell.spanNumber) - 1;
             }
-        } else {
-            // Continuation marks of rows without a start in them are settled here too.
-            for (const RowCell& cell : lv.row)
-                if (cell.mark == MergeMark::Continue)
-                    m_edits[cell.edit].mark = MergeMark::None;
         }
         lv.row.clear();
         lv.rowHasMerge = false;
@@ -476,7 +534,7 @@ private:
 // Cell properties
 
 void appendCellCss(const ConversionContext& ctx, std::string_view el, std::string& style) {
-    const std::string name = TagName(el);
+    const std::string_view name = tagNameOf(el);
     if (name == "tcW") {
         // A width element without a width gives no width.
         const std::string w = AttrValue(el, "w");
@@ -503,13 +561,9 @@ void appendCellCss(const ConversionContext& ctx, std::string_view el, std::strin
 
 std::string cellStyleOf(const ConversionContext& ctx, std::string_view inner) {
     std::string style;
-    Pos q = PosFrom(inner, "<", 1);
-    while (q > 0) {
-        const std::string el = NextElement(inner, q);
-        if (el.empty())
-            break;
+    std::size_t at = 0;
+    for (std::string_view el = nextElementAt(inner, at); !el.empty(); el = nextElementAt(inner, at))
         appendCellCss(ctx, el, style);
-    }
     return style;
 }
 
@@ -541,12 +595,12 @@ void rowHeights(ConversionContext& ctx) {
     std::size_t at = text.find(kBlock);
     while (at != kNone) {
         Element block;
-        if (elementAt(text, "trPr", at, block) != Found::Whole)
+        if (!elementAt(text, "trPr", at, block))
             break;
         std::size_t next = block.end;
-        const std::size_t lt = at == 0 ? kNone : text.rfind('<', at - 1);
-        const bool afterRowTag = lt != kNone && text[at - 1] == '>' && isTagNamed(text, lt, "tr") &&
-                                 (lt >= static_cast<std::size_t>(ctx.spliceSpans.back() - 1));
+        // The block must follow a row start tag directly.
+        const std::size_t lt = at > 0 && text[at - 1] == '>' ? text.rfind('<', at - 1) : kNone;
+        const bool afterRowTag = lt != kNone && isTagNamed(text, lt, "tr");
         if (afterRowTag && startsAt(text, block.contentBegin, kHeight)) {
             const std::size_t digits = block.contentBegin + kHeight.size();
             std::size_t end = digits;
@@ -568,23 +622,18 @@ void rowHeights(ConversionContext& ctx) {
 void deleteRowProperties(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     Sweep out(text);
-    std::size_t at = text.find('<');
-    while (at != kNone) {
-        std::size_t next = at + 1;
-        for (std::string_view name : {std::string_view("trPr"), std::string_view("tblPrEx")}) {
-            if (!isTagNamed(text, at, name))
-                continue;
-            Element block;
-            if (elementAt(text, name, at, block) != Found::Whole) {
-                ctx.workText = out.finish();
-                return;
-            }
-            out.copyTo(at);
-            out.skipTo(block.end);
-            next = block.end;
+    for (std::size_t at = text.find("<t"); at != kNone; at = text.find("<t", at + 1)) {
+        const std::string_view name = isTagNamed(text, at, "trPr")      ? "trPr"
+                                      : isTagNamed(text, at, "tblPrEx") ? "tblPrEx"
+                                                                        : "";
+        if (name.empty())
+            continue;
+        Element block;
+        if (!elementAt(text, name, at, block))
             break;
-        }
-        at = text.find('<', next);
+        out.copyTo(at);
+        out.skipTo(block.end);
+        at = block.end - 1;
     }
     ctx.workText = out.finish();
 }
@@ -643,7 +692,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
         }
         if (isTagNamed(text, at, "tblPr")) {
             Element block;
-            if (elementAt(text, "tblPr", at, block) != Found::Whole) {
+            if (!elementAt(text, "tblPr", at, block)) {
                 // No end tag: everything from here on stays as it is.
                 tableTag = kNone;
                 break;
@@ -714,9 +763,9 @@ void MergedCellsPass(ConversionContext& ctx) {
         // Inside a cell already removed.
         if (edit.start < out.copied())
             continue;
-        if (edit.mark == MergeMark::Continue) {
+        if (edit.mark == MergeMark::Continue && edit.end != kNone) {
             out.copyTo(edit.start);
-            out.skipTo(edit.end == kNone ? edit.tagEnd : edit.end);
+            out.skipTo(edit.end);
             continue;
         }
         if (!edit.hasSpan && edit.mark != MergeMark::Start)
@@ -743,7 +792,7 @@ void CellPropertiesPass(ConversionContext& ctx) {
             continue;
         }
         Element block;
-        if (elementAt(text, "tcPr", at, block) != Found::Whole)
+        if (!elementAt(text, "tcPr", at, block))
             break; // no end tag: everything from here on stays as it is
         const std::string style = cellStyleOf(ctx, slice(text, block.contentBegin, block.contentEnd));
         const std::size_t cell = lastCellStart(text, out.copied(), at);
@@ -765,7 +814,7 @@ std::string CellMarginsCss(const ConversionContext& ctx, std::string_view elemen
     std::string values[4];
     int given = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::string side = SpanBetween(element, "<" + std::string(kSides[i]), "/>");
+        const std::string side = SpanBetween(element, concat({"<", kSides[i]}), "/>");
         const std::string w = AttrValue(side, "w");
         if (!w.empty()) {
             values[i] = TwipsToPx(ctx, w) + "px";
@@ -816,44 +865,15 @@ void ApplySplices(ConversionContext& ctx) {
 }
 
 std::string TagName(std::string_view text) {
-    const std::size_t blank = text.find_first_of(" \t\r\n");
-    if (blank == kNone || text.empty())
-        return {};
-    const std::size_t gt = text.find('>');
-    if (gt == kNone || blank < gt)
-        return std::string(slice(text, 1, blank));
-    std::size_t end = gt;
-    if (text.size() >= 2 && text[text.size() - 2] == '/')
-        --end;
-    return end > 1 ? std::string(slice(text, 1, end)) : std::string();
+    return std::string(tagNameOf(text));
 }
 
 std::string NextElement(std::string_view text, Pos& pos) {
-    std::size_t from = text.find('<', pos < 1 ? 0 : static_cast<std::size_t>(pos - 1));
-    while (from != kNone) {
-        const std::size_t gt = text.find('>', from);
-        if (gt == kNone)
-            return {};
-        if (text[gt - 1] == '/') {
-            pos = static_cast<Pos>(gt) + 1;
-            return std::string(slice(text, from, gt + 1));
-        }
-        const std::string closer = "</" + std::string(slice(text, from + 1, gt)) + ">";
-        const std::size_t close = text.find(closer, from + 1);
-        if (close != kNone) {
-            pos = static_cast<Pos>(close + closer.size()) + 1;
-            return std::string(slice(text, from, close + closer.size()));
-        }
-        // No end tag spelled like the start tag (it has attributes, or it is missing): pass over
-        // the element, through an end tag of its bare name when one follows.
-        std::size_t nameEnd = from + 1;
-        while (nameEnd < gt && !isXmlSpace(text[nameEnd]))
-            ++nameEnd;
-        const std::string bareCloser = "</" + std::string(slice(text, from + 1, nameEnd)) + ">";
-        const std::size_t bareClose = nameEnd < gt ? text.find(bareCloser, gt + 1) : kNone;
-        from = text.find('<', bareClose == kNone ? gt + 1 : bareClose + bareCloser.size());
-    }
-    return {};
+    std::size_t at = pos < 1 ? 0 : static_cast<std::size_t>(pos - 1);
+    const std::string_view el = nextElementAt(text, at);
+    if (!el.empty())
+        pos = static_cast<Pos>(at) + 1;
+    return std::string(el);
 }
 
 } // namespace quillet
