@@ -3,12 +3,15 @@
 
 #include "batch/Batch.h"
 #include "common/ScratchDir.h"
+#include "text/Errors.h"
 #include "text/FileIO.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 namespace quillet {
@@ -20,6 +23,19 @@ fs::path corpusDir() {
     if (const char* dir = std::getenv("QUILLET_CORPUS"))
         return dir;
     return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// Documents the conformance list beside the corpus marks as failing (a size such as "18pt" that is
+// not a whole number fails the conversion): empty when the list is absent.
+std::set<std::string> documentsExpectedToFail(const fs::path& corpus) {
+    std::set<std::string> failing;
+    std::ifstream status(corpus / ".." / "expected" / "STATUS.tsv");
+    for (std::string line; std::getline(status, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos && line.find("\tError\t") != std::string::npos)
+            failing.insert(line.substr(0, tab));
+    }
+    return failing;
 }
 
 TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
@@ -39,10 +55,15 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     fs::create_directories(dir / "out");
     BatchDriver driver((dir / "work").string());
     NullStatusSink sink;
+    const std::set<std::string> expectedToFail = documentsExpectedToFail(corpus);
 
     for (const fs::path& doc : documents) {
         SCOPED_TRACE(doc.filename().string());
         const std::string output = (dir / "out" / OutputNameFor(doc.filename().string())).string();
+        if (expectedToFail.contains(doc.filename().string())) {
+            EXPECT_THROW(driver.convFile(doc.string(), output, sink), EConvertError);
+            continue;
+        }
         try {
             driver.convFile(doc.string(), output, sink);
         } catch (const std::exception& e) {

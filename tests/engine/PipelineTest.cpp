@@ -212,7 +212,7 @@ protected:
 
 const std::string kBasicBody = "<body>\r\n<div class=page>"
                                "\r\n<p><r>Now: go</r><r>as follows below: </r></p>"
-                               "\r\n<tbl>\r\n<tr>\r\n<tc>\r\n<p><r>cell</r></p></tc></tr></tbl>"
+                               "\r\n<table>\r\n<tr>\r\n<td>\r\n<p><r>cell</r></p></td></tr></table>"
                                "\r\n<p rsidR=\"00B2\"/></body></html>";
 
 TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {
