@@ -647,10 +647,12 @@ void TablePass(ConversionContext& ctx) {
     TablePropertiesPass(ctx);
     MergedCellsPass(ctx);
     CellPropertiesPass(ctx);
+    // "<tc style=...><rowspan=3>" becomes "<tc style=... rowspan=3>", and cells with attributes td.
     text = ReplaceAll(text, "><rowspan", " rowspan");
     text = ReplaceAll(text, "<tc ", "<td ");
     rowHeights(ctx);
     deleteRowProperties(ctx);
+    // The remaining cell and table tags, start and end alike.
     text = ReplaceAll(text, "tc>", "td>");
     text = ReplaceAll(text, "tbl>", "table>");
     SharedRegex().SetPattern("<gridCol w=\"(\\d+)\"/>");
@@ -776,8 +778,10 @@ void MergedCellsPass(ConversionContext& ctx) {
             out.emit(edit.span);
         }
         out.copyTo(edit.tagEnd);
-        if (edit.mark == MergeMark::Start)
-            out.emit("<rowspan=" + std::to_string(scanner.counts()[edit.merge]) + ">");
+        if (edit.mark == MergeMark::Start) {
+            const long long rows = edit.merge < scanner.counts().size() ? scanner.counts()[edit.merge] : 1;
+            out.emit("<rowspan=" + std::to_string(rows) + ">");
+        }
     }
     ctx.workText = out.finish();
 }
