@@ -44,7 +44,9 @@ TEST(UnitsTest, HalfPointsToPxTable) {
 
 TEST(UnitsTest, NonIntegersRaiseAConversionErrorNamingTheValue) {
     const ConversionContext ctx = loadedContext();
-    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 "}) {
+    // Only blanks may stand before the digits: a tab or control byte makes the text no number,
+    // even when nothing else is there.
+    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 ", "\t7", "\t", "\x01", " \n"}) {
         try {
             TwipsToPx(ctx, bad);
             ADD_FAILURE() << "no error for '" << bad << "'";
