@@ -287,6 +287,38 @@ TEST_F(PackageFixtureTest, MissingSidePartsLoadEmptyButAMissingDocumentFails) {
     EXPECT_THROW(LoadPackageTexts(ctx), EConversionError);
 }
 
+TEST_F(PackageFixtureTest, AMainPartOfAnotherNameIsFoundThroughThePackageRelationships) {
+    const std::string dir = ctx.packageDir;
+    const std::string page = convert(true);
+    fs::rename(dir + "word/document.xml", dir + "word/document2.xml");
+    fs::rename(dir + "word/_rels/document.xml.rels", dir + "word/_rels/document2.xml.rels");
+    fs::create_directories(dir + "_rels");
+    // Attributes in another order and quoting than Word's; a core-properties relationship first.
+    SaveTextFile(dir + "_rels/.rels",
+                 "<Relationships><Relationship Target='docProps/core.xml' Id='rId2' "
+                 "Type='http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties'/>"
+                 "<Relationship Target='/word/document2.xml' Id='rId1' "
+                 "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument'/>"
+                 "</Relationships>");
+    EXPECT_EQ(MainDocumentPart(dir), "word/document2.xml");
+    EXPECT_EQ(convert(true), page);
+    EXPECT_NE(ctx.relsText.find("http://example.com/w:x"), std::string::npos);
+
+    // A relationship that points outside the package, or to nothing, is no main part.
+    for (const char* target : {"../outside.xml", "word/missing.xml"}) {
+        SaveTextFile(dir + "_rels/.rels",
+                     std::string("<Relationships><Relationship Id=\"rId1\" Type=\"x/officeDocument\" "
+                                 "Target=\"") +
+                         target + "\"/></Relationships>");
+        try {
+            LoadPackageTexts(ctx);
+            ADD_FAILURE() << "no error for " << target;
+        } catch (const EConversionError& e) {
+            EXPECT_NE(std::string(e.what()).find("no main document part"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(PackageFixtureTest, APartHoldingJustRIsContentNotAFailure) {
     SaveTextFile(ctx.packageDir + "word/numbering.xml", "R");
     LoadPackageTexts(ctx);
