@@ -180,6 +180,15 @@ TEST(PageAssemblyTest, WithoutBodyOrSectionPropertiesTheTextStaysWhole) {
     EXPECT_NE(ctx.workText.find("div.page{width:;padding:   ;"), std::string::npos);
 }
 
+TEST(PageAssemblyTest, TheTitleIsTheDocumentNameAsText) {
+    ConversionContext ctx;
+    ctx.pageMargin = false;
+    ctx.outputBaseName = "R&D <draft> 'v2'";
+    ctx.workText = "<body><p>x</p>";
+    AssemblePage(ctx);
+    EXPECT_NE(ctx.workText.find("<title>R&amp;D &lt;draft&gt; 'v2'</title>"), std::string::npos);
+}
+
 class RecordingSink : public StatusSink {
 public:
     void showStatus(std::string_view text) override { statuses.emplace_back(text); }
