@@ -664,7 +664,8 @@ TQvRegEx& SharedRegex() {
         TQvRegEx regex;
         Shared() { regex.SetOptions(preCaseLess | preSingleLine); }
     };
-    static Shared shared;
+    // One per thread: documents converted side by side each walk their own instance.
+    static thread_local Shared shared;
     return shared.regex;
 }
 

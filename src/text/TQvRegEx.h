@@ -134,7 +134,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The one process-wide instance every conversion pass uses, with Options {preCaseLess, preSingleLine}.
+// The instance every conversion pass uses, with Options {preCaseLess, preSingleLine}: one per
+// thread, so that one conversion runs on each thread without sharing search state.
 TQvRegEx& SharedRegex();
 
 // holder := SharedRegex.ReplaceAllIn(holder, replacement) after setting pattern. On an error (an
