@@ -1,6 +1,7 @@
 #include "cleaner/TWordHTM.h"
 
 #include "text/StrUtils.h"
+#include "text/TQvRegEx.h"
 
 #include <algorithm>
 #include <functional>
@@ -83,8 +84,9 @@ private:
 };
 
 // Ascending positions of the "style=" that directly follow a class attribute.
-std::vector<std::size_t> classThenStylePositions(TQvRegEx& regex, std::string_view html) {
+std::vector<std::size_t> classThenStylePositions(std::string_view html) {
     std::vector<std::size_t> positions;
+    TQvRegEx& regex = SharedRegex();
     regex.SetPattern(kClassThenStyle);
     regex.SetSubject(std::string(html));
     while (regex.MatchNext())
@@ -122,11 +124,10 @@ void replaceLiteral(std::string& html, std::string_view find, std::string_view r
         html = ReplaceAll(html, find, replacement, ignoreCase);
 }
 
-void regexReplaceAll(TQvRegEx& regex, std::string& holder, std::string_view pattern, std::string_view replacement) {
-    regex.SetPattern(pattern);
-    holder = regex.ReplaceAllIn(std::move(holder), replacement);
-    // The component keeps its result as the subject; the page should not be held twice.
-    regex.SetSubject({});
+// RegexReplaceAll on the shared instance, which is then let go of its copy of the text.
+void regexReplaceAll(std::string& holder, std::string_view pattern, std::string_view replacement) {
+    RegexReplaceAll(holder, pattern, replacement);
+    SharedRegex().SetSubject({});
 }
 
 } // namespace
@@ -181,16 +182,12 @@ std::size_t StyleCatalog::find(std::string_view attribute) const {
 
 // TWordHTM -----------------------------------------------------------------------------------------
 
-TWordHTM::TWordHTM() {
-    m_regex.SetOptions(preCaseLess | preSingleLine);
-}
-
 void TWordHTM::CleanMarkup(std::string& html) {
     FlattenTagWhitespace(html);
     CollapseSpaces(html);
     replaceLiteral(html, "style='page-break-after:avoid'", "");
     replaceLiteral(html, " class=MsoNormalTable", "", true);
-    regexReplaceAll(m_regex, html, kEmptyParagraph, "<br>");
+    regexReplaceAll(html, kEmptyParagraph, "<br>");
     StripStyleWidths(html);
     StripCellHeights(html);
     replaceLiteral(html, "MsoNormal", "ms");
@@ -326,7 +323,7 @@ void TWordHTM::StylesToClasses(std::string& html) {
 }
 
 void TWordHTM::collectStyles(std::string_view html) {
-    PositionSet kept(classThenStylePositions(m_regex, html));
+    PositionSet kept(classThenStylePositions(html));
     TagTracker tags(html);
     // The attribute name is matched in either case, as the attribute pattern style="[^"]+" would.
     std::size_t at = findStyleAttrCaseless(html, 0);
@@ -345,7 +342,7 @@ void TWordHTM::collectStyles(std::string_view html) {
 }
 
 void TWordHTM::ReplaceStyleAttributes(std::string& html) {
-    PositionSet kept(classThenStylePositions(m_regex, html));
+    PositionSet kept(classThenStylePositions(html));
     TagTracker tags(html);
     std::string out;
     std::size_t copied = 0;
@@ -384,9 +381,9 @@ void TWordHTM::RewriteStyleBlock(std::string& html, std::string_view rules) {
         return;
 
     std::string block = html.substr(from, to - from);
-    regexReplaceAll(m_regex, block, kFontDefinitions, "/* Style Definitions */");
-    regexReplaceAll(m_regex, block, kAtRule, "");
-    regexReplaceAll(m_regex, block, kFourMargins, "margin:$1 $2 $3 $4;");
+    regexReplaceAll(block, kFontDefinitions, "/* Style Definitions */");
+    regexReplaceAll(block, kAtRule, "");
+    regexReplaceAll(block, kFourMargins, "margin:$1 $2 $3 $4;");
     block = ReplaceAll(block, "-->", "", true);
     block = ReplaceAll(block, "<--", "", true);
 

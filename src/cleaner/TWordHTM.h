@@ -3,8 +3,6 @@
 // and declarations dropped, and repeated inline style attributes turned into numbered classes that
 // are written into the page's style sheet.
 
-#include "text/TQvRegEx.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,15 +41,11 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// The HTML cleaner. An instance holds only what one page needs while it is being cleaned (the
-// catalog and its own regular-expression instance), so each thread or document may use its own.
-// Every step takes the page as an in/out text and leaves what it does not recognise unchanged.
+// The HTML cleaner. An instance holds only the catalog of the page being cleaned; its pattern
+// steps run on the calling thread's SharedRegex and each starts from a fresh subject. Every step
+// takes the page as an in/out text and leaves what it does not recognise unchanged.
 class TWordHTM {
 public:
-    TWordHTM();
-    TWordHTM(const TWordHTM&) = delete;
-    TWordHTM& operator=(const TWordHTM&) = delete;
-
     // Normalises white space and drops word-processor leftovers: FlattenTagWhitespace,
     // CollapseSpaces, the page-break style, the table class, empty "&nbsp;" paragraphs (to "<br>"),
     // StripStyleWidths, StripCellHeights and "MsoNormal" shortened to "ms".
@@ -91,7 +85,6 @@ private:
     // Fills the catalog from the style attributes of html.
     void collectStyles(std::string_view html);
 
-    TQvRegEx m_regex;
     StyleCatalog m_styleCatalog;
 };
 

@@ -177,7 +177,7 @@ TEST(RewriteStyleBlockTest, WordProcessorBlockIsReduced) {
 }
 
 TEST(RewriteStyleBlockTest, BlockEndIsLookedForAfterItsStart) {
-    // A title may hold "</style>" (it is the document's file name); the rules still go into the block.
+    // A "</style>" before the block does not turn the block inside out: the rules still go into it.
     std::string html = "<title>x</style>y</title><style>p{}</style><body>";
     TWordHTM cleaner;
     cleaner.RewriteStyleBlock(html, "");
