@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -83,7 +84,8 @@ private:
     bool m_inside = false;
 };
 
-// Ascending positions of the "style=" that directly follow a class attribute.
+// Ascending positions of the "style=" that directly follow a class attribute. They are found
+// rather than renamed for the time being, so no text of the page ever has to be renamed back.
 std::vector<std::size_t> classThenStylePositions(std::string_view html) {
     std::vector<std::size_t> positions;
     TQvRegEx& regex = SharedRegex();
