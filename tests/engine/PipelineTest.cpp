@@ -258,15 +258,9 @@ protected:
 };
 
 const std::string kBasicBody = "<body>\r\n<div class=page>"
-                               "
-<p>Now: goas follows below: </p>"
-                               "
-<table>
-<tr>
-<td>
-<p>cell</p></td></tr></table>"
-                               "
-<p>&nbsp;</p></body></html>";
+                               "\r\n<p>Now: goas follows below: </p>"
+                               "\r\n<table>\r\n<tr>\r\n<td>\r\n<p>cell</p></td></tr></table>"
+                               "\r\n<p>&nbsp;</p></body></html>";
 
 TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {
     const std::string head = expectedHead("basic", "UTF-8");
