@@ -203,10 +203,14 @@ elif ((${#pool[@]} == 0)); then
     echo "$jobs_note" >&2
 else
     mkdir -p "$work/batch50"
+    scale_copies=0
     for ((i = 0; i < 50; i++)); do
         doc=${pool[i % ${#pool[@]}]}
+        [[ $doc == "$scale"/* ]] && scale_copies=$((scale_copies + 1))
         cp "$doc" "$work/batch50/$(printf '%02d' "$i")-$(basename "$doc")"
     done
+    jobs_note="The folder: $scale_copies scale and $((50 - scale_copies)) corpus documents, \
+$(du -sk "$work/batch50" | awk '{printf "%.1f MB", $1 / 1024}') of packages; median of $repeats run(s)."
     echo "quillet-cli -j 1 and -j 2 on 50 documents" >&2
     for ((r = 0; r < repeats; r++)); do
         for j in 1 2; do
@@ -240,7 +244,7 @@ if ((write)); then
     {
         echo "# Benchmark results"
         echo
-        echo "Written by \`bench/compare-peers.sh --write\`$( ((quick)) && echo ' --quick')."
+        echo "Written by \`bench/compare-peers.sh --write$( ((quick)) && echo ' --quick')\`."
         echo
         echo "$report"
         if [[ -n "$notes" ]]; then

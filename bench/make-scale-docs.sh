@@ -3,7 +3,7 @@
 # word/document.xml holds about 0.25, 1, 4, 16 and 64 MB (headings, formatted paragraphs with links,
 # nested lists, plain and merged tables, pictures, a table of contents field), the same content at
 # every run. Installs pandoc when it is missing. Documents already in the folder are kept unless
-# --force is given; the 64 MB one takes pandoc several minutes and a few GB of memory.
+# --force is given; the 64 MB one takes pandoc a minute or more and about 5 GB of memory.
 #   bench/make-scale-docs.sh [--force] [OUTPUT_FOLDER [SIZE_MB...]]   (default: bench/scale-docs/)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

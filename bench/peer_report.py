@@ -211,6 +211,9 @@ def main():
         out("-j 1: %s; -j 2: %s%s." % (fmt_time(run1.seconds), fmt_time(run2.seconds),
                                         "" if run1.ok and run2.ok else " (a run failed)"))
         out("")
+        if args.jobs_note:
+            out(args.jobs_note)
+            out("")
         targets.append(("50 documents: time with -j 2 ÷ time with -j 1", run2.seconds / run1.seconds, "≤ 0.55",
                         lambda v: v <= 0.55))
     elif args.jobs_note:
