@@ -4,8 +4,8 @@ document part (word/document.xml) has about the sizes asked for.
 
 The content is a seeded mix of what real documents hold: headings on three levels, paragraphs with
 bold, italic and linked words, nested bulleted and numbered lists, plain tables and tables with
-merged cells, small pictures, and a table of contents field. The same seed gives the same
-document.xml; pandoc stamps only the package's properties with the time.
+merged cells, small pictures, and a table of contents field. The same seed and the same pandoc give
+the same bytes: the package's time stamps come from SOURCE_DATE_EPOCH.
 
 A document is built from sections. A small trial document measures how many bytes of document.xml
 a section gives; each size then gets the number of sections that should reach it (aimed with the
