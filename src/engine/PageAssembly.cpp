@@ -18,13 +18,32 @@ constexpr std::string_view kStyleRules[] = {
     ".tab{margin-left:3em}",
 };
 
+// A file name is text, not markup: the characters that would start a tag or an entity are escaped.
+void appendEscapedText(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
 // The fixed head: title, content type and the style sheet's constant rules. No line break follows
 // the last rule.
 void appendHead(std::string& head, const ConversionContext& ctx) {
     head += "<html>";
     head += kCrLf;
     head += "<head><title>";
-    head += ctx.outputBaseName;
+    appendEscapedText(head, ctx.outputBaseName);
     head += "</title>";
     head += kCrLf;
     head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";

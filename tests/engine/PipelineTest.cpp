@@ -44,7 +44,9 @@ TEST(UnitsTest, HalfPointsToPxTable) {
 
 TEST(UnitsTest, NonIntegersRaiseAConversionErrorNamingTheValue) {
     const ConversionContext ctx = loadedContext();
-    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 "}) {
+    // Only blanks may stand before the digits: a tab or control byte makes the text no number,
+    // even when nothing else is there.
+    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 ", "\t7", "\t", "\x01", " \n"}) {
         try {
             TwipsToPx(ctx, bad);
             ADD_FAILURE() << "no error for '" << bad << "'";
@@ -178,6 +180,15 @@ TEST(PageAssemblyTest, WithoutBodyOrSectionPropertiesTheTextStaysWhole) {
     EXPECT_NE(ctx.workText.find("div.page{width:;padding:   ;"), std::string::npos);
 }
 
+TEST(PageAssemblyTest, TheTitleIsTheDocumentNameAsText) {
+    ConversionContext ctx;
+    ctx.pageMargin = false;
+    ctx.outputBaseName = "R&D <draft> 'v2'";
+    ctx.workText = "<body><p>x</p>";
+    AssemblePage(ctx);
+    EXPECT_NE(ctx.workText.find("<title>R&amp;D &lt;draft&gt; 'v2'</title>"), std::string::npos);
+}
+
 class RecordingSink : public StatusSink {
 public:
     void showStatus(std::string_view text) override { statuses.emplace_back(text); }
@@ -283,6 +294,38 @@ TEST_F(PackageFixtureTest, MissingSidePartsLoadEmptyButAMissingDocumentFails) {
 
     fs::remove(ctx.packageDir + "word/document.xml");
     EXPECT_THROW(LoadPackageTexts(ctx), EConversionError);
+}
+
+TEST_F(PackageFixtureTest, AMainPartOfAnotherNameIsFoundThroughThePackageRelationships) {
+    const std::string dir = ctx.packageDir;
+    const std::string page = convert(true);
+    fs::rename(dir + "word/document.xml", dir + "word/document2.xml");
+    fs::rename(dir + "word/_rels/document.xml.rels", dir + "word/_rels/document2.xml.rels");
+    fs::create_directories(dir + "_rels");
+    // Attributes in another order and quoting than Word's; a core-properties relationship first.
+    SaveTextFile(dir + "_rels/.rels",
+                 "<Relationships><Relationship Target='docProps/core.xml' Id='rId2' "
+                 "Type='http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties'/>"
+                 "<Relationship Target='/word/document2.xml' Id='rId1' "
+                 "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument'/>"
+                 "</Relationships>");
+    EXPECT_EQ(MainDocumentPart(dir), "word/document2.xml");
+    EXPECT_EQ(convert(true), page);
+    EXPECT_NE(ctx.relsText.find("http://example.com/w:x"), std::string::npos);
+
+    // A relationship that points outside the package, or to nothing, is no main part.
+    for (const char* target : {"../outside.xml", "word/missing.xml"}) {
+        SaveTextFile(dir + "_rels/.rels",
+                     std::string("<Relationships><Relationship Id=\"rId1\" Type=\"x/officeDocument\" "
+                                 "Target=\"") +
+                         target + "\"/></Relationships>");
+        try {
+            LoadPackageTexts(ctx);
+            ADD_FAILURE() << "no error for " << target;
+        } catch (const EConversionError& e) {
+            EXPECT_NE(std::string(e.what()).find("no main document part"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(PackageFixtureTest, APartHoldingJustRIsContentNotAFailure) {
