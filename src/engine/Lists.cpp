@@ -37,8 +37,8 @@ bool startsWithFolded(std::string_view text, std::size_t at, std::string_view li
            findFolded(text.substr(at, literal.size()), literal, 0) == 0;
 }
 
-// The white space of the patterns' "\s": the bytes above 127 are letters or symbols in the
-// character tables the documents are matched with, never white space.
+// White space between list items, as "\s" matches it: what separates the items is the markup's
+// own line breaks and indentation, which are ASCII.
 bool isPatternSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -302,9 +302,10 @@ private:
     bool m_noMoreUlEnd = false;
 };
 
-// Opens a nested list before each item deeper than the one before it and closes one before each
-// item shallower than the one before it, for the list text L. tag is the tag last determined (it
-// carries over from list to list); changed is set once a nested list has been opened anywhere.
+// One list's text with a nested list opened before each item deeper than the item before it and
+// one closed before each item shallower, whatever the size of the step. tag is the tag determined
+// last (it carries over from list to list and closes what it did not open); changed is set once a
+// nested list has been opened in any list.
 std::string nestLevels(std::string_view list, std::string& tag, bool& changed, NumberingFormats& formats) {
     StringList pieces = SplitString(list, kItemEnd);
     bool closedLast = true;

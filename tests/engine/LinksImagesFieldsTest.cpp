@@ -15,7 +15,8 @@ constexpr const char* kRels =
     R"(<Relationship Type="image" Target="media/image1.png" Id="rId5"/>)"
     R"(<Relationship Id="rId6" Type="t" Target="https://x.example/$1\0\\$$"/>)"
     R"(<Relationship Id="rId7" Type="image" Target="https://cdn.example/media/p.png" TargetMode="External"/>)"
-    R"(<Relationship Id="rId8" Type="t"/></Relationships>)";
+    R"(<Relationship Id="rId8" Type="t"/><Relationship Id="rId9" Type="image" Target="/word/media/image2.png"/>)"
+    R"(</Relationships>)";
 
 ConversionContext contextWith(const std::string& text) {
     ConversionContext ctx;
@@ -116,6 +117,8 @@ TEST(ImagePassTest, DrawingsBecomeImagesInTheMediaFolder) {
             {floating, R"(<img src="report.media/image1.png" align=right width=0 height=1/>)"},
             // No extent, no known picture.
             {inlinePicture("rId99", ""), R"(<img src=""/>)"},
+            // A target written as the absolute part name points into the media folder too.
+            {inlinePicture("rId9", ""), R"(<img src="report.media/image2.png"/>)"},
             // A picture linked from outside the package keeps its address.
             {inlinePicture("rId7", ""), R"(<img src="https://cdn.example/media/p.png"/>)"},
             // An empty drawing element ends at its own end tag.
