@@ -95,8 +95,19 @@ std::string TagName(std::string_view text);
 std::string NextElement(std::string_view text, Pos& pos);
 
 // Lists.cpp ----------------------------------------------------------------------------------------
+
+// Sets ctx.listsPresent when workText holds a numbering element, and wraps each numbered paragraph
+// that has text (anything outside its tags, a blank included) in "<li>" and "</li>". A paragraph
+// whose numbering identifier is 0 (numbering switched off) is no item.
 void ListItemPass(ConversionContext& ctx);
+// When ctx.listsPresent is set: wraps each run of list items (only white space between them) in
+// "<ol>" or "<ul>" by its first item's numbering, then opens a nested list before each item
+// deeper than the one before it and closes one before each item shallower. Raises EConvertError
+// when an item's level element holds no whole number.
 void ListBuildPass(ConversionContext& ctx);
+// "ol" when the numbering named by the first numbering identifier element of text has the format
+// "decimal" at its first level, else "ul" (also when ctx.numberingText does not define it).
+std::string ListTag(const ConversionContext& ctx, std::string_view text);
 
 // Paragraphs.cpp -----------------------------------------------------------------------------------
 void ParagraphPass(ConversionContext& ctx);
@@ -104,11 +115,30 @@ void RunMarkupCleanup(ConversionContext& ctx);
 void TabPass(ConversionContext& ctx);
 
 // LinksImagesFields.cpp ----------------------------------------------------------------------------
+
+// Wraps each paragraph holding a drop-cap frame in "<div style="float:left">" and "</div>".
 void DropCapPass(ConversionContext& ctx);
+// Hyperlinks become anchors to "#" + their anchor or to their relationship's target (empty
+// hyperlink elements first, then those with content); bookmark starts become named anchors and
+// every other bookmark element goes. Targets reach the page verbatim.
 void LinkPass(ConversionContext& ctx);
-// mediaWord is the folder word of the package ("media"), replaced by OutputBaseName + ".media".
+// Each drawing element becomes an image element with the picture's relationship target as source,
+// its horizontal alignment and its extent in pixels. A source in the package's folder mediaWord
+// ("media/...") is pointed into the page's media folder, OutputBaseName + "." + mediaWord. Raises
+// EConvertError when an extent is not a whole number.
 void ImagePass(ConversionContext& ctx, std::string_view mediaWord);
+// Treats everything from the first field begin marker to the last field end marker as one field
+// region: instructions go everywhere, the two outer markers and the separators go, every further
+// begin marker becomes a right-floating span, and empty spans and bold elements with attributes
+// inside the region go. Without both markers only the instructions go.
 void FieldPass(ConversionContext& ctx);
+
+// The target of the relationship whose Id attribute is id, wherever that attribute stands in the
+// element; empty when ctx.relsText has no such relationship or it has no target.
+std::string RelTarget(const ConversionContext& ctx, std::string_view id);
+// An integer text in EMU (914400 per inch) as whole pixels at 96 per inch: divided by 9525 and
+// rounded to the nearest integer. Raises EConvertError when the text is not a whole number.
+std::string EmuToPx(std::string_view emu);
 
 // HtmlCleanerStep.cpp ------------------------------------------------------------------------------
 
