@@ -617,16 +617,15 @@ void rowHeights(ConversionContext& ctx) {
     ApplySplices(ctx);
 }
 
-// Deletes the row property blocks left, and the table property exceptions some rows carry
-// ("<tblPrEx>"), which have no HTML form. A block without its end tag ends the sweep.
+// Deletes the row property blocks left. A block without its end tag ends the sweep. The table
+// property exceptions some rows carry ("<tblPrEx>") stay where they are: they hold no text, and a
+// browser sets unknown elements aside.
 void deleteRowProperties(ConversionContext& ctx) {
+    constexpr std::string_view name = "trPr";
     const std::string_view text = ctx.workText;
     Sweep out(text);
-    for (std::size_t at = text.find("<t"); at != kNone; at = text.find("<t", at + 1)) {
-        const std::string_view name = isTagNamed(text, at, "trPr")      ? "trPr"
-                                      : isTagNamed(text, at, "tblPrEx") ? "tblPrEx"
-                                                                        : "";
-        if (name.empty())
+    for (std::size_t at = text.find("<trPr"); at != kNone; at = text.find("<trPr", at + 1)) {
+        if (!isTagNamed(text, at, name))
             continue;
         Element block;
         if (!elementAt(text, name, at, block))

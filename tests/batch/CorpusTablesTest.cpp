@@ -43,7 +43,8 @@ bool tablesBalanced(const std::string& html) {
 }
 
 // Word's table markup that must not survive into a page.
-constexpr const char* kTableMarkup[] = {"<tc", "<tcPr", "<tblPr", "<trPr", "<tblGrid", "<gridCol", "<tbl>", "<tbl "};
+constexpr const char* kTableMarkup[] = {"<tc",   "<tcPr",    "<tblPr>",  "<tblPr ", "<tblPr/>",
+                                        "<trPr", "<tblGrid", "<gridCol", "<tbl>",   "<tbl "};
 
 TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
     const fs::path corpus = corpusDir();

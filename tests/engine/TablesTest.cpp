@@ -166,10 +166,10 @@ TEST(TablesTest, RowHeights) {
         // An empty row property element goes alone: the cells after it stay.
         {R"(<tr><trPr/><tc><p>a</p></tc></tr><tr><trPr><cantSplit/></trPr><tc><p>b</p></tc></tr>)",
          "<tr><td><p>a</p></td></tr><tr><td><p>b</p></td></tr>"},
-        // Table property exceptions of a row have no HTML form.
+        // Table property exceptions of a row stay as they are, and keep the height from counting.
         {R"(<tr><tblPrEx><tblBorders><top val="nil"/></tblBorders></tblPrEx><trPr><trHeight val="300"/></trPr>)"
          R"(<tc></tc></tr>)",
-         "<tr><td></td></tr>"},
+         R"(<tr><tblPrEx><tblBorders><top val="nil"/></tblBorders></tblPrEx><td></td></tr>)"},
     };
     for (const auto& [rows, html] : cases)
         EXPECT_EQ(tablePass(std::string("<tbl>") + rows + "</tbl>"), std::string("<table>") + html + "</table>")
