@@ -270,8 +270,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::create_directories(outDir, ec);
         if (ec || !fs::is_directory(outDir, ec)) {
-            printError("-o/--output: cannot create output folder " + outDir + ": " +
-                       (ec ? ec.message() : std::string("a file of that name exists")));
+            printError((outputOption->count() > 0 ? "-o/--output: " : "") + ("cannot create output folder " + outDir) +
+                       ": " + (ec ? ec.message() : std::string("a file of that name exists")));
             return kExitUsage;
         }
     }

@@ -184,15 +184,13 @@ bool holdsZipSignature(std::string_view bytes) {
 } // namespace
 
 std::string PackageFormatCause(const std::string& path) {
-    std::string head;
     bool first = true;
     bool zip = false;
     bool ole = false;
     bool encrypted = false;
     const bool read = scanFile(path, kEncryptedPackageName.size() - 1, [&](std::string_view bytes) {
         if (first) {
-            head = bytes.substr(0, kOleSignature.size());
-            ole = head == kOleSignature;
+            ole = bytes.substr(0, kOleSignature.size()) == kOleSignature;
             first = false;
         }
         if (ole) {

@@ -210,7 +210,7 @@ check "the first run is not disturbed" test $? -eq 0
 check "--no-page-margin leaves out the page box" bash -c "! grep -q 'div.page' '$work/out3/tables.htm'"
 
 # --- Interrupts -----------------------------------------------------------------------------------
-# Each of the five signals, several times, at a random moment of a batch: the run stops with
+# Each of the five signals, several times, at a random moment of a run: the run stops with
 # 128 + the signal (or finishes first), leaves no working folder, and every row it printed is a
 # document that was really converted.
 bad=0
@@ -225,7 +225,12 @@ for sig in INT TERM HUP QUIT PIPE; do
         rc=$?
         if [ "$rc" -eq $((128 + $(kill -l "$sig"))) ]; then
             stopped=$((stopped + 1))
-            grep -q "^quillet-cli: stopped by SIG$sig; " "$work/istderr" || { bad=1; echo "# $sig: no notice"; }
+            # A signal that comes before the handlers are in place ends the process at once; it has
+            # printed and made nothing then.
+            if [ -s "$work/istdout" ] && ! grep -q "^quillet-cli: stopped by SIG$sig; " "$work/istderr"; then
+                bad=1
+                echo "# $sig: no notice"
+            fi
         elif [ "$rc" -ne 0 ]; then
             bad=1
             echo "# $sig run $run: exit $rc"
