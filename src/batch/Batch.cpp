@@ -391,7 +391,7 @@ int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& ou
                 }
                 row.targetSize = kTargetError;
                 row.status = kStatusError;
-                row.error = e.what();
+                row.error = ErrorMessage(e);
                 ++failed;
             }
         } else {
