@@ -297,14 +297,23 @@ void extractWithCause(TZipReader& zip, const std::string& sourcePath, const std:
     }
 }
 
+// True when the extracted package has a main document part.
+bool hasMainPart(const std::string& packageDir) {
+    try {
+        MainDocumentPart(packageDir);
+        return true;
+    } catch (const EConversionError&) {
+        return false;
+    }
+}
+
 // Loads the extracted parts. A missing main part gets the reason: the package's own entry was left
 // out by the reader (damaged, or not extractable), or the source is no package at all.
 void loadWithCause(ConversionContext& ctx, const TZipReader& zip, const std::string& sourcePath) {
     try {
         LoadPackageTexts(ctx);
     } catch (const EConversionError& e) {
-        std::error_code ec;
-        if (fs::is_regular_file(ctx.packageDir + std::string(kMainPart), ec))
+        if (hasMainPart(ctx.packageDir))
             throw;
         for (const TSkippedEntry& skipped : zip.SkippedEntries()) {
             if (skipped.name != kMainPart)

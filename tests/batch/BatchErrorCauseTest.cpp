@@ -3,6 +3,8 @@
 #include "../package/ZipBuilder.h"
 #include "batch/Batch.h"
 #include "common/ScratchDir.h"
+#include "engine/Pipeline.h"
+#include "text/Errors.h"
 #include "text/FileIO.h"
 
 #include <filesystem>
@@ -50,7 +52,19 @@ protected:
     test::ScratchDir m_scratch{"quillet-cause"};
 };
 
+// The engine's own text for a package without a main document part.
+std::string noMainPartText() {
+    try {
+        MainDocumentPart("/nonexistent/");
+    } catch (const EConversionError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 TEST_F(BatchErrorCauseTest, PackagesThatAreNoPackagesSayWhatTheyAre) {
+    const std::string noMainPart = noMainPartText();
+    ASSERT_NE(noMainPart, "");
     const std::string valid = ZipBuilder().Deflated("word/document.xml", kDocument).Build();
     struct Case {
         const char* name;
@@ -60,7 +74,7 @@ TEST_F(BatchErrorCauseTest, PackagesThatAreNoPackagesSayWhatTheyAre) {
         {"text.docx", "just some text, long enough to hold an end record if it were one",
          "Incomplete Zip File: not a ZIP package"},
         {"short.docx", "PK", "Incomplete Zip File: not a ZIP package"},
-        {"empty.docx", "", "The package has no main document part (word/document.xml): the file is empty"},
+        {"empty.docx", "", WithCause(noMainPart, "the file is empty")},
         {"locked.docx", oleFile(true), "Incomplete Zip File: the document is encrypted (password-protected)"},
         {"old.docx", oleFile(false),
          "Incomplete Zip File: an OLE compound file (an older Word document?), not a ZIP package"},
@@ -74,8 +88,7 @@ TEST_F(BatchErrorCauseTest, PackagesThatAreNoPackagesSayWhatTheyAre) {
          "word/document.xml is damaged: CRC mismatch"},
         {"size.docx", ZipBuilder().Add({.name = "word/document.xml", .data = kDocument, .declaredSize = 10}).Build(),
          "word/document.xml is damaged: larger than its declared size"},
-        {"nomain.docx", ZipBuilder().Deflated("word/styles.xml", "<w:styles/>").Build(),
-         "The package has no main document part (word/document.xml)."},
+        {"nomain.docx", ZipBuilder().Deflated("word/styles.xml", "<w:styles/>").Build(), noMainPart},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

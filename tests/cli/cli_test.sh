@@ -5,7 +5,7 @@
 set -u
 cli=$(realpath "$1")
 samples=$2
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-cli-test.XXXXXX")
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 fail=0
 check() { # description, condition...
@@ -55,7 +55,7 @@ printf 'x' >"$work/allbad/a.docx"
 "$cli" -o "$work/out6" "$work/allbad" >"$work/stdout" 2>"$work/stderr"
 check "all failed: exit 1" test $? -eq 1
 check "all failed: each failure on stderr when stdout is no terminal" test "$(grep -c "^$work/allbad/" "$work/stderr")" -eq 2
-check "... with its cause" grep -qx "$work/allbad/b.docx: The package has no main document part (word/document.xml): the file is empty" "$work/stderr"
+check "... with its cause" grep -qx "$work/allbad/b.docx: The package has no main document part .*: the file is empty" "$work/stderr"
 check "all failed: the count on stdout and stderr" bash -c "grep -qx '0 converted, 2 failed' '$work/stdout' &&
     grep -qx 'quillet-cli: 0 converted, 2 failed' '$work/stderr'"
 check "an Error row is followed by its message" grep -A1 -q "  Error$" "$work/stdout"
