@@ -187,11 +187,22 @@ check "... and the source survives" test -s "$work/w/package/keep/links.docx"
 "$cli" --work-dir "$work/w" -o "$work/w/package/out" "$work/src/links.docx" >/dev/null 2>&1
 check "an output folder inside the working folder is a usage error" test $? -eq 2
 
-# A batch long enough to be caught in the middle.
+# A batch long enough to be caught in the middle: copies of the samples are added until a run takes
+# at least 200 ms on this machine; batch_ms is how long it takes.
 mkdir "$work/many"
-for i in 1 2 3 4 5; do
-    for f in "$work/src"/*.docx; do cp "$f" "$work/many/$i-$(basename "$f")"; done
+copies=0
+batch_ms=0
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+while [ "$batch_ms" -lt 200 ] && [ "$copies" -lt 2000 ]; do
+    for i in $(seq "$copies" $((copies * 2 + 4))); do
+        for f in "$work/src"/*.docx; do cp "$f" "$work/many/$i-$(basename "$f")"; done
+    done
+    copies=$((copies * 2 + 5))
+    start=$(now_ms)
+    "$cli" -q -o "$work/timing" "$work/many"
+    batch_ms=$(($(now_ms) - start))
 done
+echo "# a batch of $(ls "$work/many" | wc -l) documents takes $batch_ms ms"
 "$cli" -q --work-dir "$work/w" -o "$work/mout" "$work/many" &
 first=$!
 # Its first page shows that it holds the folder (probing the lock could itself turn the run away).
@@ -219,7 +230,8 @@ for sig in INT TERM HUP QUIT PIPE; do
     for run in 1 2 3 4; do
         "$cli" -o "$work/iout" "$work/many" >"$work/istdout" 2>"$work/istderr" &
         pid=$!
-        sleep "0.$(printf '%03d' $((RANDOM % 400)))"
+        delay=$((RANDOM * batch_ms / 32768))
+        sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
         kill -s "$sig" "$pid" 2>/dev/null
         wait "$pid"
         rc=$?
