@@ -1,6 +1,9 @@
 #include "engine/Passes.h"
 #include "text/TQvRegEx.h"
 
+#include <initializer_list>
+#include <vector>
+
 namespace quillet {
 
 namespace {
@@ -19,6 +22,117 @@ std::size_t copyThrough(std::string& out, std::string_view text, std::size_t fro
     const std::size_t end = found == std::string_view::npos ? text.size() : found + closer.size();
     out.append(text.substr(from, end - from));
     return end;
+}
+
+// White space as the searches' "\s" reads it.
+bool isPatternSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool equalsFoldedAt(std::string_view text, std::size_t at, std::string_view literal) {
+    if (at > text.size() || text.size() - at < literal.size())
+        return false;
+    for (std::size_t k = 0; k < literal.size(); ++k) {
+        char c = text[at + k];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+        char l = literal[k];
+        if (l >= 'A' && l <= 'Z')
+            l = static_cast<char>(l + ('a' - 'A'));
+        if (c != l)
+            return false;
+    }
+    return true;
+}
+
+// The end tag of one element name, looked for from positions that only move forward: a hit found
+// earlier is reused while it lies at or after the new start, and a search that found nothing is
+// never repeated, so a text full of start tags whose end tag never comes is searched once.
+class EndTagFinder {
+public:
+    explicit EndTagFinder(std::string_view name) : m_literal("</" + std::string(name) + ">") {}
+
+    // 0-based offset just past the first end tag at or after from (letter case ignored), or npos.
+    std::size_t endFrom(std::string_view text, std::size_t from) {
+        if (!m_searched || from < m_from || (m_hit != std::string_view::npos && m_hit < from)) {
+            const Pos hit = PosFrom(text, m_literal, static_cast<Pos>(from) + 1, true);
+            m_hit = hit == 0 ? std::string_view::npos : static_cast<std::size_t>(hit - 1);
+            m_from = from;
+            m_searched = true;
+        }
+        return m_hit == std::string_view::npos ? m_hit : m_hit + m_literal.size();
+    }
+
+private:
+    std::string m_literal;
+    std::size_t m_from = 0;
+    std::size_t m_hit = std::string_view::npos;
+    bool m_searched = false;
+};
+
+// Deletes, left to right, every element named one of names (in that order of preference, letter
+// case ignored): its start tag, "<" + name followed by ">" or by white space and anything up to the
+// first ">" that has no "/" before it, and everything through the first end tag of the same name
+// after it; with selfClosed, an empty element ("<name/>", "<name .../>") as well. A start tag whose
+// end tag never follows stays. This leaves the text the regex deletion of
+// "<(names)(?:\s[^>]*)?(?<!/)>.*?</\1>" (with "(?:/>|(?<!/)>.*?</\1>)" for selfClosed) leaves, but
+// each end tag is looked for once: the search does not run to the end of the text again for every
+// start tag that is never closed.
+void DeleteElements(std::string& text, std::initializer_list<std::string_view> names, bool selfClosed) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::vector<EndTagFinder> endTags(names.begin(), names.end());
+    const std::string_view in = text;
+    // Offset just past the element starting at lt, or kNone.
+    const auto elementEnd = [&](std::size_t lt) {
+        std::size_t i = 0;
+        for (const std::string_view name : names) {
+            EndTagFinder& endTag = endTags[i++];
+            if (!equalsFoldedAt(in, lt + 1, name))
+                continue;
+            const std::size_t q = lt + 1 + name.size();
+            if (q >= in.size())
+                continue;
+            if (in[q] == '>') {
+                if (const std::size_t end = endTag.endFrom(in, q + 1); end != kNone)
+                    return end;
+            } else if (in[q] == '/') {
+                if (selfClosed && q + 1 < in.size() && in[q + 1] == '>')
+                    return q + 2;
+            } else if (isPatternSpace(in[q])) {
+                const std::size_t gt = in.find('>', q + 1);
+                if (gt == kNone)
+                    continue;
+                if (in[gt - 1] == '/') {
+                    if (selfClosed)
+                        return gt + 1;
+                } else if (const std::size_t end = endTag.endFrom(in, gt + 1); end != kNone) {
+                    return end;
+                }
+            }
+        }
+        return kNone;
+    };
+
+    std::string out;
+    std::size_t copied = 0;
+    bool deleted = false;
+    for (std::size_t lt = in.find('<'); lt != kNone;) {
+        const std::size_t end = elementEnd(lt);
+        if (end == kNone) {
+            lt = in.find('<', lt + 1);
+            continue;
+        }
+        if (!deleted)
+            out.reserve(in.size());
+        deleted = true;
+        out.append(in, copied, lt - copied);
+        copied = end;
+        lt = in.find('<', end);
+    }
+    if (!deleted)
+        return;
+    out.append(in, copied);
+    text = std::move(out);
 }
 
 constexpr std::string_view kPrefix = "w:";
@@ -128,12 +242,14 @@ void AcceptTrackedChanges(std::string& text) {
     // The formatting a change replaced: a paragraph's old properties would otherwise end its
     // property block early and mix old with new formatting, and an old numbering would make it a
     // list item.
-    RegexDeleteAll(text, R"(<((?:pPr|rPr|tblPr|tblPrEx|tcPr|trPr|sectPr|tblGrid|numbering)Change))"
-                         R"((?:\s[^>]*)?(?:/>|(?<!/)>.*?</\1>))");
+    DeleteElements(text,
+                   {"pPrChange", "rPrChange", "tblPrChange", "tblPrExChange", "tcPrChange", "trPrChange",
+                    "sectPrChange", "tblGridChange", "numberingChange"},
+                   true);
     // Deleted and moved-away runs with their text. The empty "<del .../>" that marks a deleted
     // paragraph mark stays.
-    RegexDeleteAll(text, R"(<(del|moveFrom)(?:\s[^>]*)?(?<!/)>.*?</\1>)");
-    RegexDeleteAll(text, R"(<(delText|delInstrText)(?:\s[^>]*)?(?:/>|(?<!/)>.*?</\1>))");
+    DeleteElements(text, {"del", "moveFrom"}, false);
+    DeleteElements(text, {"delText", "delInstrText"}, true);
     // Inserted and moved-here runs keep their content. Left in place, "<ins>" would underline it.
     RegexDeleteAll(text, R"(</?(?:ins|moveTo)(?:\s[^>]*)?>)");
 }

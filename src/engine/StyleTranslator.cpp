@@ -3,16 +3,54 @@
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
-#include "text/TQvRegEx.h"
 
 namespace quillet {
 
 namespace {
 
-// One style element from "<style " through its "</style>". A self-closed style element is an
-// element of its own: without the "/>" branch the match would run on through the next style's
-// definition and lose that style.
-constexpr std::string_view kStyleElement = R"(<style [^>]*?(?:/>|(?<!/)>.*?</style>))";
+// The style elements of a styles part, in order: from "<style " (letter case ignored) through the
+// first ">" after it when a "/" stands right before that ">", else through the first "</style>"
+// after it. A start tag that is never closed is no element. These are the texts the search
+// "<style [^>]*?(?:/>|(?<!/)>.*?</style>)" finds one after another (without the "/>" branch a
+// match would run on through the next style's definition and lose that style), but the end tag is
+// looked for once: a part full of unclosed style elements is not searched to its end again for
+// each of them.
+std::vector<std::string_view> styleElements(std::string_view styles) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    constexpr std::string_view kOpen = "<style ";
+    constexpr std::string_view kClose = "</style>";
+    std::vector<std::string_view> elements;
+    // Start of the first "</style>" at or after closeFrom; kNone once none is left.
+    std::size_t close = 0;
+    std::size_t closeFrom = 0;
+    bool closeKnown = false;
+    for (Pos at = PosFrom(styles, kOpen, 1, true); at != 0;) {
+        const auto start = static_cast<std::size_t>(at - 1);
+        const std::size_t gt = styles.find('>', start + kOpen.size());
+        if (gt == kNone)
+            break;
+        std::size_t end = kNone;
+        if (styles[gt - 1] == '/') {
+            end = gt + 1;
+        } else {
+            if (!closeKnown || (close != kNone && close < gt + 1) || gt + 1 < closeFrom) {
+                const Pos hit = PosFrom(styles, kClose, static_cast<Pos>(gt) + 2, true);
+                close = hit == 0 ? kNone : static_cast<std::size_t>(hit - 1);
+                closeFrom = gt + 1;
+                closeKnown = true;
+            }
+            if (close != kNone)
+                end = close + kClose.size();
+        }
+        if (end == kNone) {
+            at = PosFrom(styles, kOpen, at + 1, true);
+            continue;
+        }
+        elements.push_back(styles.substr(start, end - start));
+        at = PosFrom(styles, kOpen, static_cast<Pos>(end) + 1, true);
+    }
+    return elements;
+}
 
 // Entry i from its style element. findEarlier(id) gives the first of the entries before i whose
 // styleId is id, or -1; only the font family and size come from that base style.
@@ -31,9 +69,7 @@ void parseStyleWith(ConversionContext& ctx, std::string_view text, std::size_t i
 } // namespace
 
 void BuildStyleTable(ConversionContext& ctx) {
-    TQvRegEx& re = SharedRegex();
-    re.SetPattern(kStyleElement);
-    const StringList elements = re.AllMatches(ctx.stylesText);
+    const std::vector<std::string_view> elements = styleElements(ctx.stylesText);
     ctx.styleTable.assign(elements.size(), styleEntry{});
 
     // The first entry of each styleId among those parsed so far: the same answer as FindStyle over

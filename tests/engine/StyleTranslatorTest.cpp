@@ -6,8 +6,11 @@
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "text/Errors.h"
+#include "text/TQvRegEx.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 namespace quillet {
 namespace {
@@ -98,6 +101,58 @@ TEST(StyleTranslatorTest, EmptyOrBrokenStylePartsAndBadValues) {
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'18pt' is not a valid integer value");
+    }
+}
+
+// The style elements are found by a literal scan that must find what the search
+// "<style [^>]*?(?:/>|(?<!/)>.*?</style>)" finds on any text: closed, self-closed and unclosed
+// elements, letter case, "/" inside a start tag.
+TEST(StyleTranslatorTest, ElementScanFindsWhatThePatternFinds) {
+    static constexpr const char* kFragments[] = {
+        "<style ",
+        "<STYLE ",
+        "<style",
+        "<style>",
+        "<style/>",
+        "styleId=\"A\"",
+        "styleId=\"B\"",
+        " ",
+        ">",
+        "/>",
+        "/",
+        "</style>",
+        "</STYLE>",
+        "</style",
+        "<basedOn val=\"A\"/>",
+        "<rPr><sz val=\"24\"/></rPr>",
+        "<rPr><color val=\"00FF00\"/></rPr>",
+        "<pPr><jc val=\"center\"/></pPr>",
+        "x",
+        "<styles>",
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int k = length(random); k > 0; --k)
+            text += kFragments[pick(random)];
+        const ConversionContext got = withStyles(text);
+
+        ConversionContext want;
+        want.twipsPerPixel = 15;
+        want.autoShadeColor = "#eeeeee";
+        SharedRegex().SetPattern("<style [^>]*?(?:/>|(?<!/)>.*?</style>)");
+        const StringList elements = SharedRegex().AllMatches(text);
+        want.styleTable.assign(elements.size(), styleEntry{});
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            ParseStyle(want, elements[i], i);
+
+        ASSERT_EQ(got.styleTable.size(), want.styleTable.size()) << "text: " << text;
+        for (std::size_t i = 0; i < want.styleTable.size(); ++i) {
+            ASSERT_EQ(got.styleTable[i].styleId, want.styleTable[i].styleId) << "text: " << text;
+            ASSERT_EQ(got.styleTable[i].slots, want.styleTable[i].slots) << "text: " << text;
+        }
     }
 }
 

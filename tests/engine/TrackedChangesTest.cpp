@@ -1,8 +1,11 @@
 // The pre-clean pass reads a document with its tracked changes accepted.
 
 #include "engine/Passes.h"
+#include "text/TQvRegEx.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 namespace quillet {
 namespace {
@@ -47,6 +50,85 @@ TEST(TrackedChangesTest, PreCleanAcceptsEveryChange) {
         ctx.workText = c.in;
         PreCleanPass(ctx);
         EXPECT_EQ(ctx.workText, c.out) << c.name;
+    }
+}
+
+// The changes are found by literal scans that must delete exactly what these patterns delete, on
+// any text: well-formed changes, unclosed and stray tags, letter case, white space and "/" in tags.
+TEST(TrackedChangesTest, ScansDeleteWhatThePatternsDelete) {
+    static constexpr const char* kFragments[] = {
+        "<del>",
+        "</del>",
+        "<DEL>",
+        "</Del>",
+        "<del ",
+        "<del a=\"1\">",
+        "<del a=\"1\"/>",
+        "<del/>",
+        "<del />",
+        "<del\t>",
+        "<del\n/>",
+        "<del\v>",
+        "<del a/ b>",
+        "</del ",
+        "<del x=\"/\">",
+        "<moveFrom>",
+        "</moveFrom>",
+        "</movefrom>",
+        "<moveFrom x/>",
+        "<moveFrom/>",
+        "<delText>",
+        "</delText>",
+        "<delText/>",
+        "<DelText />",
+        "<delInstrText>",
+        "</delInstrText>",
+        "<delText a>",
+        "<deleted>",
+        "<delTextX>",
+        "<pPrChange>",
+        "</pPrChange>",
+        "<pPrChange a=\"b\"/>",
+        "<tblPrExChange>",
+        "</tblPrExChange>",
+        "<tblPrChange>",
+        "</tblPrChange>",
+        "<rPrChange/>",
+        "<RPRCHANGE >",
+        "</rprchange>",
+        "<numberingChange/>",
+        "<sectPrChange",
+        "<ins>",
+        "</ins>",
+        "<moveTo a>",
+        "<r>",
+        "</r>",
+        "x",
+        "y/",
+        ">",
+        "/",
+        "/>",
+        "<",
+        " ",
+        "\v",
+        "\n",
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 30000; ++round) {
+        std::string text;
+        for (int k = length(random); k > 0; --k)
+            text += kFragments[pick(random)];
+        std::string want = text;
+        RegexDeleteAll(want, R"(<((?:pPr|rPr|tblPr|tblPrEx|tcPr|trPr|sectPr|tblGrid|numbering)Change))"
+                             R"((?:\s[^>]*)?(?:/>|(?<!/)>.*?</\1>))");
+        RegexDeleteAll(want, R"(<(del|moveFrom)(?:\s[^>]*)?(?<!/)>.*?</\1>)");
+        RegexDeleteAll(want, R"(<(delText|delInstrText)(?:\s[^>]*)?(?:/>|(?<!/)>.*?</\1>))");
+        RegexDeleteAll(want, R"(</?(?:ins|moveTo)(?:\s[^>]*)?>)");
+        std::string got = text;
+        AcceptTrackedChanges(got);
+        ASSERT_EQ(got, want) << "text: " << text;
     }
 }
 
