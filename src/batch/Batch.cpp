@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 
+#include "batch/PendingOutput.h"
 #include "package/PackageExtract.h"
 #include "package/PackageFolders.h"
 #include "package/ZipReader.h"
@@ -359,8 +360,12 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     // From here on the document is finished even when a stop is requested: a page without its
     // pictures would be worse than waiting for the copy.
     sink.showStatus("Saving " + outputPath);
-    SaveWorkText(m_ctx, outputPath);
-    CopyFolderFiles(m_workDir + "word/media/", MediaFolderFor(outputPath));
+    if (m_ctx.workText.empty() || outputPath.empty())
+        return;
+    PendingOutput output(outputPath, MediaFolderFor(outputPath));
+    output.writePage(m_ctx.workText);
+    output.copyPictures(m_workDir + "word/media/");
+    output.commit();
 }
 
 int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
