@@ -54,6 +54,27 @@ std::size_t nextToken(std::string_view text, std::size_t from) {
     return kNone;
 }
 
+// The paragraph start tags ("<p>") that no end tag closes, in ascending order. Start and end tags
+// pair as nested elements do: an end tag closes the innermost paragraph still open, so the
+// paragraph around a text box is closed by its own end tag after the text box's paragraphs, while
+// a start tag whose end tag is missing stays open.
+std::vector<std::size_t> unclosedParagraphs(std::string_view text) {
+    std::vector<std::size_t> open;
+    std::size_t start = text.find("<p>");
+    std::size_t end = text.find("</p>");
+    while (start != kNone || end != kNone) {
+        if (start != kNone && (end == kNone || start < end)) {
+            open.push_back(start);
+            start = text.find("<p>", start + 3);
+        } else {
+            if (!open.empty())
+                open.pop_back();
+            end = text.find("</p>", end + 4);
+        }
+    }
+    return open;
+}
+
 // True when nothing but control characters and blanks is in text.
 bool isBlank(std::string_view text) {
     for (const char c : text)
@@ -260,6 +281,8 @@ void ParagraphPass(ConversionContext& ctx) {
     bool inTable = false;
     const StyleLookup styles(ctx.styleTable);
     ForwardFinder paragraphEnd(text, "</p>");
+    const std::vector<std::size_t> unclosed = unclosedParagraphs(text);
+    auto nextUnclosed = unclosed.begin();
 
     // A stretch between tokens is copied only when it is at least two characters long.
     while (pos != kNone) {
@@ -271,6 +294,18 @@ void ParagraphPass(ConversionContext& ctx) {
                 break;
             const std::size_t end = endTag + 4;
             gap = end;
+            while (nextUnclosed != unclosed.end() && *nextUnclosed < pos)
+                ++nextUnclosed;
+            if (next != kNone && next < end && nextUnclosed != unclosed.end() && *nextUnclosed == pos) {
+                // A paragraph whose end tag is missing ends where the next paragraph or table
+                // begins, so its text is kept.
+                std::string paragraph(text.substr(pos, next - pos));
+                paragraph += "</p>";
+                out += ConvertParagraph(ctx, paragraph, inTable, styles);
+                gap = next;
+                pos = next;
+                continue;
+            }
             // A paragraph or table that starts inside this one (a text box) is converted on its
             // own; the enclosing paragraph's conversion would be discarded, so it is not made.
             if (next == kNone || next >= end)
