@@ -1,0 +1,146 @@
+// No text is lost: every character of the text elements of each real document's main part appears
+// in its page. Skipped when the corpus is not beside the checkout.
+
+#include "batch/Batch.h"
+#include "common/PageText.h"
+#include "common/ScratchDir.h"
+#include "text/FileIO.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpusDir() {
+    if (const char* dir = std::getenv("QUILLET_CORPUS"))
+        return dir;
+    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// The name of the element whose tag starts at lt ("<" or "</" followed by the name), up to white
+// space, "/" or ">".
+std::string_view tagName(std::string_view xml, std::size_t lt) {
+    std::size_t from = lt + 1;
+    if (from < xml.size() && xml[from] == '/')
+        ++from;
+    std::size_t to = from;
+    while (to < xml.size() && xml[to] != '>' && xml[to] != '/' && xml[to] != ' ' && xml[to] != '\t' &&
+           xml[to] != '\n' && xml[to] != '\r')
+        ++to;
+    return xml.substr(from, to - from);
+}
+
+// The decoded text of the text elements ("<w:t>" and "<w:t ...>", up to "</w:t>") of a main part,
+// as a reader of the document with its tracked changes accepted sees it: Word writes a drawing's
+// text twice, in the drawing and in its older fallback copy (inside "<mc:Fallback>"), and it stands
+// once in the document; text moved away ("<w:moveFrom>") stands at its destination, and deleted
+// text ("<w:del>") is gone.
+std::string documentText(std::string_view xml) {
+    std::string text;
+    int skipped = 0; // depth of the elements whose text does not count
+    for (std::size_t lt = xml.find('<'); lt != std::string_view::npos;) {
+        const std::size_t gt = xml.find('>', lt);
+        if (gt == std::string_view::npos)
+            break;
+        const std::string_view name = tagName(xml, lt);
+        const bool closing = xml[lt + 1] == '/';
+        const bool empty = xml[gt - 1] == '/';
+        if (name == "mc:Fallback" || name == "w:moveFrom" || name == "w:del") {
+            if (closing)
+                --skipped;
+            else if (!empty)
+                ++skipped;
+        } else if (name == "w:t" && !closing && !empty) {
+            const std::size_t end = xml.find("</w:t>", gt);
+            if (end == std::string_view::npos)
+                break;
+            if (skipped == 0)
+                text += test::DecodeEntities(xml.substr(gt + 1, end - gt - 1));
+            lt = xml.find('<', end + 1);
+            continue;
+        }
+        lt = xml.find('<', gt);
+    }
+    return text;
+}
+
+// The characters of want missing from got (counts compared), as "x (2 missing) y (1 missing)".
+std::string missingCharacters(const std::string& want, const std::string& got) {
+    const auto wanted = test::CharacterCounts(want);
+    const auto found = test::CharacterCounts(got);
+    std::ostringstream missing;
+    for (const auto& [character, count] : wanted) {
+        const auto it = found.find(character);
+        const long have = it == found.end() ? 0 : it->second;
+        if (have < count)
+            missing << "'" << character << "' (" << count - have << " missing) ";
+    }
+    return missing.str();
+}
+
+// Documents whose page lacks text on purpose: exactly the characters of `lost` are missing.
+struct KnownLoss {
+    const char* document;
+    const char* lost;
+    const char* reason;
+};
+constexpr KnownLoss kKnownLosses[] = {
+    {"sdk-complex2005-rtm.docx",
+     "Kjha lksdjafh sdlkfu ahsdlfkauhsdf laksdufhalsdkfuh klah skuhaskdfuh lku asdasdfasdfafasdfasdfasdfa sd",
+     "text placed before a text box in the same paragraph: the paragraph scan converts the text box's "
+     "paragraphs on their own and drops the enclosing paragraph's head, as the expected page does"},
+};
+
+class TextKeptCorpusTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TextKeptCorpusTest, EveryCharacterOfTheDocumentIsInItsPage) {
+    const fs::path corpus = corpusDir();
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    std::vector<fs::path> documents;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".docx")
+            documents.push_back(entry.path());
+    std::sort(documents.begin(), documents.end());
+    ASSERT_FALSE(documents.empty());
+
+    const test::ScratchDir scratch("quillet-text-kept");
+    fs::create_directories(scratch.path() / "out");
+    BatchDriver driver(scratch.file("work"));
+    PrepareEngine(driver.context(), GetParam(), GetParam());
+    NullStatusSink sink;
+    for (const fs::path& doc : documents) {
+        const std::string name = doc.filename().string();
+        SCOPED_TRACE(name);
+        const std::string page = scratch.file("out/" + OutputNameFor(name));
+        try {
+            driver.convFile(doc.string(), page, sink);
+        } catch (const std::exception&) {
+            // Documents that cannot be converted are the sweep's business.
+            continue;
+        }
+        const std::string want = documentText(driver.context().documentXml);
+        const std::string got = test::TextOfPage(LoadTextFile(page));
+        const std::string missing = missingCharacters(want, got);
+        const auto known = std::find_if(std::begin(kKnownLosses), std::end(kKnownLosses),
+                                        [&](const KnownLoss& loss) { return name == loss.document; });
+        if (known == std::end(kKnownLosses)) {
+            EXPECT_TRUE(missing.empty()) << missing;
+            continue;
+        }
+        // The known loss and nothing else.
+        EXPECT_EQ(missing, missingCharacters(known->lost, "")) << known->reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, TextKeptCorpusTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Default" : "Plain"; });
+
+} // namespace
+} // namespace quillet
