@@ -1,0 +1,203 @@
+// Hostile documents convert in time proportional to their size, or fail with a clear message: huge
+// lists, deep tables, a paragraph of countless runs, a large main part, elements that are never
+// closed, field marks without their counterparts, list markup in the document itself, countless
+// bookmarks, long chains of styles. The documents are generated at a size that converts in
+// seconds; a search that went quadratic would take minutes here (bench/PathologicalBench.cpp shows
+// the growth). Each test checks what the page must hold: every word of the document, the
+// elements made of it, and a page no larger than the document.
+
+#include "common/PageText.h"
+#include "common/PathologicalDocuments.h"
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using test::PackageTexts;
+using test::Word;
+
+std::size_t countOf(std::string_view text, std::string_view literal) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + 1))
+        ++n;
+    return n;
+}
+
+// Whether the words first, first + 1, ... last - 1 (each "w" + its number, not followed by another
+// digit) stand in text in that order.
+::testing::AssertionResult wordsInOrder(std::string_view text, std::size_t first, std::size_t last) {
+    std::size_t from = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string word = Word(i);
+        std::size_t at = text.find(word, from);
+        while (at != std::string_view::npos && at + word.size() < text.size() && text[at + word.size()] >= '0' &&
+               text[at + word.size()] <= '9')
+            at = text.find(word, at + 1);
+        if (at == std::string_view::npos)
+            return ::testing::AssertionFailure() << word << " is missing or out of order";
+        from = at + word.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The page, checked for what every page must be: a whole page, not larger than the document.
+std::string convert(const PackageTexts& texts, bool optimizeHtml = true) {
+    std::string page = test::ConvertTexts(texts, optimizeHtml, optimizeHtml);
+    EXPECT_TRUE(page.starts_with("<html>")) << page.substr(0, 100);
+    EXPECT_TRUE(page.ends_with("</body></html>")) << page.substr(page.size() < 100 ? 0 : page.size() - 100);
+    EXPECT_LE(page.size(), texts.document.size() + texts.styles.size() + 2048);
+    return page;
+}
+
+TEST(PathologicalTest, AHundredThousandListItems) {
+    constexpr std::size_t kItems = 100000;
+    const std::string page = convert(test::ManyListItems(kItems));
+    EXPECT_EQ(countOf(page, "<li>"), kItems);
+    EXPECT_EQ(countOf(page, "</li>"), kItems);
+    // A list of each run of items, numbered and bulleted in turn, and a nested list opened at each of
+    // the three steps down in every six items; each list ends on its first level, with all its
+    // nested lists closed.
+    std::size_t numbered = 0;
+    std::size_t bulleted = 0;
+    for (std::size_t first = 0, list = 0; first < kItems; first += test::kItemsPerList, ++list) {
+        const std::size_t items = std::min(test::kItemsPerList, kItems - first);
+        (list % 2 == 0 ? numbered : bulleted) += 1 + (items - 1) / 6 * 3;
+    }
+    EXPECT_EQ(countOf(page, "<ol>"), numbered);
+    EXPECT_EQ(countOf(page, "</ol>"), numbered);
+    EXPECT_EQ(countOf(page, "<ul>"), bulleted);
+    EXPECT_EQ(countOf(page, "</ul>"), bulleted);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kItems));
+}
+
+TEST(PathologicalTest, TablesNestedTwoHundredDeep) {
+    constexpr std::size_t kDepth = 200;
+    const std::string page = convert(test::NestedTables(kDepth));
+    // Every table is closed, in the order it was opened.
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    for (std::size_t at = page.find("table"); at != std::string::npos; at = page.find("table", at + 1)) {
+        if (page.compare(at - 1, 1, "<") == 0) {
+            deepest = std::max(deepest, ++depth);
+        } else if (page.compare(at - 2, 2, "</") == 0) {
+            ASSERT_GT(depth, 0u) << "a table closed that was never opened, at " << at;
+            --depth;
+        }
+    }
+    EXPECT_EQ(depth, 0u);
+    EXPECT_EQ(deepest, kDepth);
+    EXPECT_EQ(countOf(page, "rowspan=2"), kDepth);
+    // The first paragraph of each cell, then, after the tables inside it, its last.
+    const std::string text = test::TextOfPage(page);
+    EXPECT_TRUE(wordsInOrder(text, 0, kDepth));
+    std::size_t from = text.find(Word(kDepth - 1));
+    for (std::size_t d = kDepth; d-- > 0;) {
+        from = text.find("after" + std::to_string(d) + "\r\n", from);
+        ASSERT_NE(from, std::string::npos) << "after" << d;
+    }
+}
+
+TEST(PathologicalTest, AParagraphOfAQuarterMillionRuns) {
+    constexpr std::size_t kRuns = 250000;
+    const std::string page = convert(test::ManyRuns(kRuns), false);
+    EXPECT_EQ(countOf(page, "<p"), 1u);
+    // The runs cycle through seven kinds of properties.
+    EXPECT_EQ(countOf(page, "<b>w"), (kRuns + 6) / 7);
+    EXPECT_EQ(countOf(page, "<u><i>w"), (kRuns + 5) / 7);
+    EXPECT_EQ(countOf(page, "<sup>w"), (kRuns + 4) / 7);
+    EXPECT_EQ(countOf(page, "<span style=\"font:normal 16px 'Arial';\">w"), (kRuns + 3) / 7);
+    EXPECT_EQ(countOf(page, "<span style=\"color:#FF0000;\">w"), (kRuns + 2) / 7);
+    EXPECT_EQ(countOf(page, "<span style=\"background-color:yellow;\">w"), (kRuns + 1) / 7);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kRuns));
+}
+
+TEST(PathologicalTest, ALargeMainPart) {
+    const PackageTexts texts = test::LargeMainPart(20 * 1000 * 1000);
+    const std::string page = convert(texts);
+    const std::size_t blocks = countOf(texts.document, "<w:tbl>");
+    ASSERT_GT(blocks, 10000u);
+    EXPECT_EQ(countOf(page, "<table"), blocks);
+    EXPECT_EQ(countOf(page, "<li>"), blocks);
+    EXPECT_EQ(countOf(page, "<a name=\"b"), blocks);
+    EXPECT_EQ(countOf(page, "<a href=\"http://example.com/\">link</a>"), blocks);
+    EXPECT_EQ(countOf(page, "PAGE"), 0u);
+    const std::string text = test::TextOfPage(page);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const std::string w = Word(i);
+        for (const std::string& expected : {w + " head link", "item " + w, "cell " + w}) {
+            const std::size_t at = text.find(expected, from);
+            ASSERT_NE(at, std::string::npos) << expected;
+            from = at + expected.size();
+        }
+    }
+}
+
+// An element that is never closed leaves everything after it as it is; its text is kept and no
+// search runs to the end of the text again for each such element.
+TEST(PathologicalTest, ElementsThatAreNeverClosed) {
+    constexpr std::size_t kElements = 20000;
+    for (const std::string_view tag : test::kUnclosedStartTags) {
+        SCOPED_TRACE(tag);
+        const std::string page = convert(test::UnclosedElements(tag, kElements));
+        EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kElements));
+    }
+}
+
+TEST(PathologicalTest, ParagraphsWithoutEndTagsEndWhereTheNextBegins) {
+    constexpr std::size_t kParagraphs = 100000;
+    const std::string page = convert(test::UnclosedParagraphsThenOneEnd(kParagraphs), false);
+    EXPECT_EQ(countOf(page, "<p style=\"text-align:center;\">w"), kParagraphs);
+    EXPECT_EQ(countOf(page, "</p>"), kParagraphs + 1);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kParagraphs + 1));
+}
+
+TEST(PathologicalTest, FieldMarksWithoutTheirCounterparts) {
+    constexpr std::size_t kParagraphs = 50000;
+    const std::string page = convert(test::FieldMarksWithoutMarkers(kParagraphs));
+    const std::string text = test::TextOfPage(page);
+    EXPECT_TRUE(wordsInOrder(text, 0, kParagraphs));
+    // Instructions go even where no field is complete.
+    EXPECT_EQ(countOf(text, "PAGE"), 0u);
+}
+
+TEST(PathologicalTest, ListMarkupInTheDocumentItself) {
+    constexpr std::size_t kParagraphs = 50000;
+    const std::string page = convert(test::ListLikeText(kParagraphs));
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kParagraphs));
+}
+
+TEST(PathologicalTest, AHundredThousandBookmarks) {
+    constexpr std::size_t kBookmarks = 100000;
+    const std::string page = convert(test::ManyBookmarks(kBookmarks));
+    EXPECT_EQ(countOf(page, "<a name=\"_Toc"), kBookmarks);
+    EXPECT_EQ(countOf(page, "bookmark"), 0u);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kBookmarks));
+}
+
+TEST(PathologicalTest, FiftyThousandStylesEachBasedOnTheOneBefore) {
+    constexpr std::size_t kStyles = 50000;
+    const PackageTexts texts = test::ChainedStyles(kStyles);
+    EXPECT_EQ(test::LoadedContext(texts).styleTable.size(), kStyles);
+    const std::string page = convert(texts, false);
+    // The font of the first style reaches the last through the whole chain; each style's own
+    // alignment stays its own.
+    EXPECT_EQ(countOf(page, "font-family:'Georgia';font-size:20px;"), 1000u);
+    std::size_t rightAligned = 0;
+    for (std::size_t i = kStyles - 1000; i < kStyles; ++i)
+        rightAligned += i % 3 == 0 ? 1 : 0;
+    EXPECT_EQ(countOf(page, "text-align:right;"), rightAligned);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), kStyles - 1000, kStyles));
+}
+
+TEST(PathologicalTest, StyleElementsThatAreNeverClosed) {
+    constexpr std::size_t kStyles = 50000;
+    const PackageTexts texts = test::UnclosedStyles(kStyles);
+    // Only the empty elements are styles; the unclosed ones are none.
+    EXPECT_EQ(test::LoadedContext(texts).styleTable.size(), kStyles / 10);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(convert(texts)), 0, 1));
+}
+
+} // namespace
+} // namespace quillet
