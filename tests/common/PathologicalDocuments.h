@@ -40,7 +40,9 @@ inline std::string WrapBody(std::string_view body) {
 
 // The word written in paragraph or item i: "w" + i, so a test can find each one in the page.
 inline std::string Word(std::size_t i) {
-    return "w" + std::to_string(i);
+    std::string word = "w";
+    word += std::to_string(i);
+    return word;
 }
 
 // A numbering part with a decimal list (numId 1) and a bulleted one (numId 2).
