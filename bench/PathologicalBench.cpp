@@ -91,6 +91,7 @@ const bool kRegistered = [] {
     for (const std::string_view tag : test::kUnclosedStartTags)
         registerCase(unclosedLabel(tag), [tag](std::size_t n) { return test::UnclosedElements(tag, n); },
                      {10000, 40000, 160000});
+    registerCase("UnfinishedTags", test::UnfinishedTags, {25000, 100000, 400000});
     registerCase("FieldMarksWithoutCounterparts", test::FieldMarksWithoutMarkers, {25000, 100000, 400000});
     registerCase("ListMarkupInTheDocument", test::ListLikeText, {25000, 100000, 400000});
     registerCase("Bookmarks", test::ManyBookmarks, {25000, 100000, 400000});

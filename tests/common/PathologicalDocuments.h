@@ -203,6 +203,28 @@ inline PackageTexts UnclosedParagraphsThenOneEnd(std::size_t n) {
     return {WrapBody(body), {}, {}, {}};
 }
 
+// n start tags that never reach their ">", of the elements the passes look for with patterns such
+// as "<t [^>]+>" or "<hyperlink[^>]+>", each followed by its word; one ">" ends the text.
+inline PackageTexts UnfinishedTags(std::size_t n) {
+    static constexpr std::string_view kStarts[] = {
+        "<w:t a",         "<w:tr a",        "<w:r a",
+        "<w:p a",         "<w:hyperlink a", "<w:bookmarkStart w:name=\"",
+        "<w:proofErr a",  "<w:smartTag a",  "<v:shape a",
+        "<w:instrText a", "<w:style a",     "<w:drawing a",
+        "<w:fldChar a",
+    };
+    std::string body = "<w:p><w:r><w:t>";
+    body.reserve(n * 20);
+    for (std::size_t i = 0; i < n; ++i) {
+        body += kStarts[i % std::size(kStarts)];
+        body += ' ';
+        body += Word(i);
+        body += ' ';
+    }
+    body += "></w:t></w:r></w:p>";
+    return {WrapBody(body), {}, {}, {}};
+}
+
 // Field marks with no counterpart: begin markers with no end marker, end markers with no begin,
 // separators alone, and instructions with no field around them.
 inline PackageTexts FieldMarksWithoutMarkers(std::size_t n) {

@@ -145,6 +145,13 @@ TEST(PathologicalTest, ElementsThatAreNeverClosed) {
     }
 }
 
+// Every search for such a tag stops at the one ">", so the text holds no element and no text: all
+// of it lies inside an unfinished start tag.
+TEST(PathologicalTest, StartTagsThatNeverReachTheirEnd) {
+    const std::string page = convert(test::UnfinishedTags(100000));
+    EXPECT_TRUE(test::CharacterCounts(test::TextOfPage(page)).empty());
+}
+
 TEST(PathologicalTest, ParagraphsWithoutEndTagsEndWhereTheNextBegins) {
     constexpr std::size_t kParagraphs = 100000;
     const std::string page = convert(test::UnclosedParagraphsThenOneEnd(kParagraphs), false);
