@@ -225,6 +225,49 @@ std::string WithCause(std::string_view text, std::string_view cause) {
     return result;
 }
 
+BatchSources::BatchSources(const std::vector<BatchRow>& rows) {
+    for (const BatchRow& row : rows)
+        if (row.checked)
+            add(row.sourcePath);
+}
+
+void BatchSources::add(const std::string& sourcePath) {
+    struct stat entry {};
+    if (::stat(sourcePath.c_str(), &entry) != 0)
+        return;
+    m_files.emplace(FileId{entry.st_dev, entry.st_ino}, sourcePath);
+    // The folders above the entry as named and, for a source that is a link, above the file it
+    // leads to: replacing either kind of folder would take the source with it.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(sourcePath, ec);
+    for (fs::path dir :
+         {fs::weakly_canonical(absolute.parent_path(), ec), fs::weakly_canonical(absolute, ec).parent_path()}) {
+        for (;; dir = dir.parent_path()) {
+            if (::stat(dir.c_str(), &entry) != 0)
+                break;
+            // The folders above one already held are held already.
+            if (!m_folders.emplace(FileId{entry.st_dev, entry.st_ino}, sourcePath).second || dir == dir.parent_path())
+                break;
+        }
+    }
+}
+
+std::string BatchSources::sourceAt(const std::string& path) const {
+    struct stat entry {};
+    if (::stat(path.c_str(), &entry) != 0)
+        return {};
+    const auto found = m_files.find(FileId{entry.st_dev, entry.st_ino});
+    return found == m_files.end() ? std::string() : found->second;
+}
+
+std::string BatchSources::sourceWithin(const std::string& folder) const {
+    struct stat entry {};
+    if (::stat(folder.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+        return {};
+    const auto found = m_folders.find(FileId{entry.st_dev, entry.st_ino});
+    return found == m_folders.end() ? std::string() : found->second;
+}
+
 BatchDriver::BatchDriver(std::string workDir) : m_zip(std::make_unique<TZipReader>()), m_workDir(std::move(workDir)) {
     if (!m_workDir.empty() && m_workDir.back() != '/')
         m_workDir += '/';
@@ -241,6 +284,15 @@ namespace {
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
+// True when folder holds a plain file (not through a link): the pictures a package brought.
+bool hasPlainFiles(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->symlink_status(ec).type() == fs::file_type::regular)
+            return true;
+    return false;
 }
 
 // The safe point between steps: raises EUserCanceled when a stop was requested.
@@ -339,6 +391,8 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     m_ctx.outputBaseName = OutputBaseNameFor(outputPath);
     if (sameFile(sourcePath, outputPath))
         throw EConversionError("The page would overwrite its source document: " + outputPath);
+    if (const std::string source = m_sources ? m_sources->sourceAt(outputPath) : std::string(); !source.empty())
+        throw EConversionError("The page would overwrite the source document " + source + ": " + outputPath);
     // The working folder is emptied below, so nothing the user keeps may live in it.
     if (PathIsWithin(sourcePath, m_workDir))
         throw EConversionError("The source document lies inside the working folder " + m_workDir + ": " + sourcePath);
@@ -362,9 +416,23 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     sink.showStatus("Saving " + outputPath);
     if (m_ctx.workText.empty() || outputPath.empty())
         return;
-    PendingOutput output(outputPath, MediaFolderFor(outputPath));
+    const std::string media = MediaFolderFor(outputPath);
+    const std::string pictures = m_workDir + "word/media/";
+    if (hasPlainFiles(pictures)) {
+        // The media folder is replaced as a whole, or written into when it is a link: it must not
+        // hold a source.
+        BatchSources own;
+        own.add(sourcePath);
+        std::string source = own.sourceWithin(media);
+        if (source.empty() && m_sources)
+            source = m_sources->sourceWithin(media);
+        if (!source.empty())
+            throw EConversionError("The pictures cannot be saved: the media folder " + media +
+                                   " holds the source document " + source);
+    }
+    PendingOutput output(outputPath, media);
     output.writePage(m_ctx.workText);
-    output.copyPictures(m_workDir + "word/media/");
+    output.copyPictures(pictures);
     output.commit();
 }
 
@@ -420,6 +488,14 @@ std::vector<bool> PagesTakenEarlier(const std::vector<BatchRow>& rows, const std
 int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                               const std::function<void(std::size_t)>& afterRow) {
     const std::vector<bool> taken = PagesTakenEarlier(rows, outputDir);
+    const BatchSources sources(rows);
+    const BatchSources* const earlier = m_sources;
+    guardSources(&sources);
+    struct Restore {
+        BatchDriver& driver;
+        const BatchSources* sources;
+        ~Restore() { driver.guardSources(sources); }
+    } restore{*this, earlier};
     int failed = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowOutcome outcome = convertRow(rows[i], outputDir, taken[i], sink);

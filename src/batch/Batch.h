@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,38 @@ enum class RowOutcome { Converted, Failed, Passed, Stopped };
 // instead of overwriting the page of the earlier one.
 std::vector<bool> PagesTakenEarlier(const std::vector<BatchRow>& rows, const std::string& outputDir);
 
+// The source documents of a batch, told by their files (device and inode, so that every name and
+// link of a file counts), and the folders that hold them: a batch never writes a page over one of
+// them, nor replaces or writes into a media folder that holds one. Taken once, before the batch;
+// read-only afterwards, so the threads of one batch may share it.
+class BatchSources {
+public:
+    // The sources of the checked rows; a source that cannot be found is left out.
+    explicit BatchSources(const std::vector<BatchRow>& rows);
+    BatchSources() = default;
+
+    // Adds one source.
+    void add(const std::string& sourcePath);
+    // The source that path, followed through links, names; empty when it names none.
+    std::string sourceAt(const std::string& path) const;
+    // A source inside folder (followed through links), at any depth; empty when there is none
+    // (also when folder does not exist).
+    std::string sourceWithin(const std::string& folder) const;
+
+private:
+    struct FileId {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator<(const FileId& other) const {
+            return device != other.device ? device < other.device : inode < other.inode;
+        }
+    };
+    // Each source file, with its path.
+    std::map<FileId, std::string> m_files;
+    // Each folder that holds a source at any depth, with the path of one such source.
+    std::map<FileId, std::string> m_folders;
+};
+
 // Runs documents through extraction, the passes and writing. One instance serves a whole session:
 // it owns the conversion state, the ZIP reader and the working folder.
 class BatchDriver {
@@ -104,7 +137,10 @@ public:
     // Converts one document: extraction into the working folder, the passes, the page at
     // outputPath and the pictures into its media folder. Errors propagate; the steps after the
     // failing one do not run. Raises EConversionError, before anything is cleared, when the source
-    // or the page lies inside the working folder (emptying it would delete them).
+    // or the page lies inside the working folder (emptying it would delete them), and before
+    // anything is written, when the page would be written over the source or over a source that
+    // guardSources names, or when the document has pictures and its media folder holds one of
+    // those sources (the folder is replaced as a whole, or written into when it is a link).
     //
     // Errors of the package carry their cause where it is known, after the error's own text: the
     // operating system's reason a file cannot be opened or written, what the source is when it is no
@@ -136,10 +172,16 @@ public:
     // fails). Stopped when a stop request ended it (the columns stay empty).
     RowOutcome convertRow(BatchRow& row, const std::string& outputDir, bool pageTaken, StatusSink& sink);
 
+    // The sources of the batch under way, which no page or media folder of convFile may reach
+    // (convertFiles sets them for its own rows, ConvertFilesInParallel for every thread's driver).
+    // sources must outlive their use; null guards only each document's own source.
+    void guardSources(const BatchSources* sources) { m_sources = sources; }
+
 private:
     ConversionContext m_ctx;
     std::unique_ptr<TZipReader> m_zip;
     std::string m_workDir;
+    const BatchSources* m_sources = nullptr;
 };
 
 // Converts the rows as BatchDriver::convertFiles does, on as many threads as workDirs names, each

@@ -35,6 +35,7 @@ int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outpu
                            const std::vector<std::string>& workDirs, bool optimizeHtml, bool pageMargin,
                            StatusSink& sink, const std::function<void(std::size_t)>& afterRow) {
     const std::vector<bool> taken = PagesTakenEarlier(rows, outputDir);
+    const BatchSources sources(rows);
     // Each row is taken by one thread; its outcome is published under the mutex.
     std::vector<RowOutcome> outcomes(rows.size(), RowOutcome::Stopped);
     std::vector<bool> finished(rows.size(), false);
@@ -52,6 +53,7 @@ int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outpu
         try {
             BatchDriver driver(workDir);
             PrepareEngine(driver.context(), optimizeHtml, pageMargin);
+            driver.guardSources(&sources);
             for (std::size_t i = next++; i < rows.size(); i = next++) {
                 const RowOutcome outcome = driver.convertRow(rows[i], outputDir, taken[i], serial);
                 const std::lock_guard lock(mutex);

@@ -39,6 +39,28 @@ check "no working folder left" no_match "$TMPDIR/*"
 check "default output folder is the source's output/" test -s "$work/src/output/tables.htm"
 rm -rf "$work/src/output"
 
+# --- Sources are read-only ------------------------------------------------------------------------
+# Pages and media folders go into the sources' own folder, again over the pages of the run before,
+# on one thread and on two: every source keeps its bytes and its time. A page in the way that is a
+# link to a source fails its document instead of being written through the link.
+cp -r "$samples" "$work/ro"
+rm -rf "$work/ro/output"
+touch -d '2001-02-03 04:05:06.789' "$work/ro"/*.docx
+ro_state() { (cd "$work/ro" && stat -c '%n %s %y' ./*.docx && sha256sum ./*.docx); }
+ro_before=$(ro_state)
+"$cli" -q -o "$work/ro" "$work/ro"
+check "pages into the source folder: exit 0" test $? -eq 0
+"$cli" -q -j 2 -o "$work/ro" "$work/ro"
+check "... again over them, on two threads: exit 0" test $? -eq 0
+check "... with the pages and pictures beside the sources" test -s "$work/ro/picture.htm" -a -s "$work/ro/picture.media/image1.png"
+check "sources keep their bytes and times" test "$ro_before" = "$(ro_state)"
+rm "$work/ro/tables.htm"
+ln -s links.docx "$work/ro/tables.htm"
+"$cli" -q -o "$work/ro" "$work/ro" 2>"$work/stderr"
+check "a page that is a link to a source fails its document" test $? -eq 1
+check "... saying so" grep -qxF "$work/ro/tables.docx: The page would overwrite the source document $work/ro/links.docx: $work/ro/tables.htm" "$work/stderr"
+check "... and the sources keep their bytes and times" test "$ro_before" = "$(ro_state)"
+
 # --- Failures cannot be missed --------------------------------------------------------------------
 printf 'not a zip' >"$work/bad.docx"
 "$cli" -q -o "$work/out2" "$work/bad.docx" "$work/src/links.docx" >"$work/stdout" 2>"$work/stderr"
