@@ -247,13 +247,14 @@ inline PackageTexts FieldMarksWithoutMarkers(std::size_t n) {
     return {WrapBody(body), {}, {}, {}};
 }
 
-// Markup that looks like the list passes' own: "<li>", "<ol>" and "<ul>" elements in the main part
-// that nothing closes, or closes far away, and numbered paragraphs between them.
+// Markup that looks like the list passes' own: "<li>", "<ol>" and "<ul>" elements in the main part,
+// in either case, that nothing closes or that are closed only far away, end tags that never reach
+// their ">", and numbered paragraphs between them.
 inline PackageTexts ListLikeText(std::size_t n) {
     std::string body;
     body.reserve(n * 120);
     for (std::size_t i = 0; i < n; ++i) {
-        switch (i % 4) {
+        switch (i % 6) {
         case 0:
             body += "<li>";
             break;
@@ -262,6 +263,12 @@ inline PackageTexts ListLikeText(std::size_t n) {
             break;
         case 2:
             body += "<ul>";
+            break;
+        case 3:
+            body += "<LI><Ol>";
+            break;
+        case 4:
+            body += "</li </ol ";
             break;
         default:
             body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:p>";
