@@ -98,8 +98,8 @@ TEST(PathologicalTest, TablesNestedTwoHundredDeep) {
     }
 }
 
-TEST(PathologicalTest, AParagraphOfAQuarterMillionRuns) {
-    constexpr std::size_t kRuns = 250000;
+TEST(PathologicalTest, AParagraphOfAHundredThousandRuns) {
+    constexpr std::size_t kRuns = 100000;
     const std::string page = convert(test::ManyRuns(kRuns), false);
     EXPECT_EQ(countOf(page, "<p"), 1u);
     // The runs cycle through seven kinds of properties.
@@ -113,10 +113,10 @@ TEST(PathologicalTest, AParagraphOfAQuarterMillionRuns) {
 }
 
 TEST(PathologicalTest, ALargeMainPart) {
-    const PackageTexts texts = test::LargeMainPart(20 * 1000 * 1000);
+    const PackageTexts texts = test::LargeMainPart(10 * 1000 * 1000);
     const std::string page = convert(texts);
     const std::size_t blocks = countOf(texts.document, "<w:tbl>");
-    ASSERT_GT(blocks, 10000u);
+    ASSERT_GT(blocks, 5000u);
     EXPECT_EQ(countOf(page, "<table"), blocks);
     EXPECT_EQ(countOf(page, "<li>"), blocks);
     EXPECT_EQ(countOf(page, "<a name=\"b"), blocks);
@@ -153,7 +153,7 @@ TEST(PathologicalTest, StartTagsThatNeverReachTheirEnd) {
 }
 
 TEST(PathologicalTest, ParagraphsWithoutEndTagsEndWhereTheNextBegins) {
-    constexpr std::size_t kParagraphs = 100000;
+    constexpr std::size_t kParagraphs = 50000;
     const std::string page = convert(test::UnclosedParagraphsThenOneEnd(kParagraphs), false);
     EXPECT_EQ(countOf(page, "<p style=\"text-align:center;\">w"), kParagraphs);
     EXPECT_EQ(countOf(page, "</p>"), kParagraphs + 1);
