@@ -75,6 +75,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent) : QMainWindow(parent) {
     PrepareEngine(m_driver->context(), true, true);
 
     // Extraction calls the pump between blocks, so the window repaints while a large package is read.
+    // Both callbacks are process-wide: the application has one main window.
     platform::SetMessagePump([] { QCoreApplication::processEvents(); });
     platform::SetNotifier([this](std::string_view text) { QMessageBox::warning(this, title(), MessageText(text)); });
 
@@ -512,7 +513,8 @@ void TForm1::Exit1Click() {
 bool TForm1::openSourceFolder(const QString& folder) {
     if (m_batchRunning)
         return false;
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QFileInfo given(folder);
+    const QString clean = QDir::cleanPath(given.isFile() ? given.absolutePath() : given.absoluteFilePath());
     m_folderDlg->directoryList()->setDirectory(clean);
     SourceSelection found;
     found.dir = LocalPath(clean);

@@ -73,8 +73,8 @@ public:
     void Convert1Click();
     void Exit1Click();
 
-    // Lists the documents of folder as if it had been chosen in the source picker with "OK" (for a
-    // dropped folder or one named on the command line). A folder without documents changes
+    // Lists the documents of folder (or, for a file, of its folder) as if it had been chosen in the
+    // source picker with "OK": for a drop or the command line. A folder without documents changes
     // nothing and says so. Returns whether the folder was listed.
     bool openSourceFolder(const QString& folder);
     // Replaces the destination box's text.

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     closer.stop();
 
     // Let the window settle (focus, repaints) before the picture is taken.
+    form.activateWindow();
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)

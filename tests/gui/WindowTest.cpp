@@ -681,6 +681,10 @@ private Q_SLOTS:
         QVERIFY(drop(other + "/t.docx"));
         QCOMPARE(list()->rowCount(), 1);
         QCOMPARE(cell(0, 0), QStringLiteral("  t.docx"));
+        // So does one named on the command line.
+        QVERIFY(m_form->openSourceFolder(dir + "/a.docx"));
+        QCOMPARE(control<QLineEdit>("inSrc")->text(), dir + '/');
+        QVERIFY(drop(other));
 
         // Other files are refused; a folder without documents says so and keeps the list.
         QVERIFY(!drop(kSamples + "/README.md"));
