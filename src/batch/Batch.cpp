@@ -196,7 +196,7 @@ int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& ou
             } catch (const std::exception& e) {
                 row.targetSize = kTargetError;
                 row.status = kStatusError;
-                row.error = e.what();
+                row.error = ErrorMessage(e);
                 ++failed;
             }
         } else {

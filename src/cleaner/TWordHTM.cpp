@@ -1,12 +1,407 @@
 #include "cleaner/TWordHTM.h"
 
+#include "text/StrUtils.h"
+#include "text/TQvRegEx.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace quillet {
 
-// The tidying rules are not in place yet: the page passes through unchanged.
-void TWordHTM::CleanMarkup(std::string&) {}
+namespace {
 
-void TWordHTM::StylesToClasses(std::string&) {
+constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kStyleAttr = "style=";
+
+// A style attribute written directly after a class attribute. Such styles are not catalogued and
+// keep their place, so the element does not get a second class.
+constexpr std::string_view kClassThenStyle = R"re((class=\w+ )style=)re";
+constexpr std::string_view kEmptyParagraph = R"re(<p [^>]+><span [^>]+>&nbsp;</span></p>)re";
+constexpr std::string_view kFontDefinitions = R"re(/\* Font Definitions \*/.+?/\* Style Definitions \*/)re";
+constexpr std::string_view kAtRule = R"re(@[^\{]+\{[^\}]+\})re";
+constexpr std::string_view kFourMargins =
+    R"re(margin\-top:(.+?);\s+margin\-right:(.+?);\s+margin\-bottom:(.+?);\s+margin\-left:(.+?);)re";
+
+bool isAsciiCaselessEqual(std::string_view a, std::string_view lowerB) {
+    if (a.size() != lowerB.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+        if (c != lowerB[i])
+            return false;
+    }
+    return true;
+}
+
+// Next position >= from of "style=" with its letters in either case, or kNone.
+std::size_t findStyleAttrCaseless(std::string_view text, std::size_t from) {
+    const std::size_t nameLength = kStyleAttr.size() - 1;
+    for (;;) {
+        const std::size_t eq = text.find('=', from + nameLength);
+        if (eq == kNone)
+            return kNone;
+        if (isAsciiCaselessEqual(text.substr(eq - nameLength, nameLength), "style"))
+            return eq - nameLength;
+        from = eq - nameLength + 1;
+    }
+}
+
+std::uint32_t hashOf(std::string_view text) {
+    const std::size_t h = std::hash<std::string_view>{}(text);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Tells which bytes of a text lie inside a tag: a "<" not followed by "!" opens a tag and the next
+// ">" closes it. Comments and declarations ("<!...") therefore do not count as tags. Markup-like
+// text in the page's running text never opens a tag, because "<" there is always written "&lt;".
+class TagTracker {
+public:
+    explicit TagTracker(std::string_view text) : m_text(text) {}
+
+    // Whether the byte at pos lies inside a tag. pos must not decrease from one call to the next.
+    bool insideAt(std::size_t pos) {
+        while (m_pos < pos) {
+            const std::size_t mark = m_text.find(m_inside ? '>' : '<', m_pos);
+            if (mark == kNone || mark >= pos) {
+                m_pos = pos;
+                break;
+            }
+            m_pos = mark + 1;
+            m_inside = !m_inside && (mark + 1 >= m_text.size() || m_text[mark + 1] != '!');
+        }
+        return m_inside;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    bool m_inside = false;
+};
+
+// Ascending positions of the "style=" that directly follow a class attribute. They are found
+// rather than renamed for the time being, so no text of the page ever has to be renamed back.
+std::vector<std::size_t> classThenStylePositions(std::string_view html) {
+    std::vector<std::size_t> positions;
+    TQvRegEx& regex = SharedRegex();
+    regex.SetPattern(kClassThenStyle);
+    regex.SetSubject(std::string(html));
+    while (regex.MatchNext())
+        positions.push_back(static_cast<std::size_t>(regex.MatchEnd() - 1) - kStyleAttr.size());
+    regex.SetSubject({});
+    return positions;
+}
+
+// Answers, for ascending positions, whether a position is in an ascending list.
+class PositionSet {
+public:
+    explicit PositionSet(std::vector<std::size_t> positions) : m_positions(std::move(positions)) {}
+    bool contains(std::size_t pos) {
+        while (m_next < m_positions.size() && m_positions[m_next] < pos)
+            ++m_next;
+        return m_next < m_positions.size() && m_positions[m_next] == pos;
+    }
+
+private:
+    std::vector<std::size_t> m_positions;
+    std::size_t m_next = 0;
+};
+
+// Replaces html by everything the step wrote to out plus the rest of html from copied on.
+void finishRewrite(std::string& html, std::string& out, std::size_t copied) {
+    if (copied == 0)
+        return; // nothing was changed
+    out.append(html, copied, kNone);
+    html = std::move(out);
+}
+
+// ReplaceAll in place; a page without the literal is not copied.
+void replaceLiteral(std::string& html, std::string_view find, std::string_view replacement, bool ignoreCase = false) {
+    if (PosFrom(html, find, 1, ignoreCase) != 0)
+        html = ReplaceAll(html, find, replacement, ignoreCase);
+}
+
+// RegexReplaceAll on the shared instance, which is then let go of its copy of the text.
+void regexReplaceAll(std::string& holder, std::string_view pattern, std::string_view replacement) {
+    RegexReplaceAll(holder, pattern, replacement);
+    SharedRegex().SetSubject({});
+}
+
+} // namespace
+
+// StyleCatalog -------------------------------------------------------------------------------------
+
+void StyleCatalog::clear() {
+    m_entries.clear();
+    m_slots.clear();
+}
+
+std::size_t StyleCatalog::slotOf(std::string_view attribute, std::uint32_t hash) const {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.number == 0 || (slot.hash == hash && m_entries[slot.number - 1] == attribute))
+            return i;
+    }
+}
+
+void StyleCatalog::grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.number == 0)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_slots[i].number != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+std::size_t StyleCatalog::add(std::string_view attribute) {
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        grow();
+    const std::uint32_t hash = hashOf(attribute);
+    Slot& slot = m_slots[slotOf(attribute, hash)];
+    if (slot.number == 0) {
+        m_entries.emplace_back(attribute);
+        slot = Slot{hash, static_cast<std::uint32_t>(m_entries.size())};
+    }
+    return slot.number;
+}
+
+std::size_t StyleCatalog::find(std::string_view attribute) const {
+    if (m_slots.empty())
+        return 0;
+    return m_slots[slotOf(attribute, hashOf(attribute))].number;
+}
+
+// TWordHTM -----------------------------------------------------------------------------------------
+
+void TWordHTM::CleanMarkup(std::string& html) {
+    FlattenTagWhitespace(html);
+    CollapseSpaces(html);
+    replaceLiteral(html, "style='page-break-after:avoid'", "");
+    replaceLiteral(html, " class=MsoNormalTable", "", true);
+    regexReplaceAll(html, kEmptyParagraph, "<br>");
+    StripStyleWidths(html);
+    StripCellHeights(html);
+    replaceLiteral(html, "MsoNormal", "ms");
+}
+
+void TWordHTM::FlattenTagWhitespace(std::string& html) {
+    const std::size_t n = html.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t open = html.find('<', i);
+        if (open == kNone)
+            return;
+        i = open + 1;
+        if (i < n && html[i] == '!')
+            continue;
+        for (; i < n && html[i] != '>'; ++i)
+            if (html[i] == '\n' || html[i] == '\t')
+                html[i] = ' ';
+    }
+}
+
+void TWordHTM::CollapseSpaces(std::string& html) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t run = html.find("  ");
+    if (run == kNone)
+        return;
+    out.reserve(html.size());
+    while (run != kNone) {
+        std::size_t end = run + 2;
+        while (end < html.size() && html[end] == ' ')
+            ++end;
+        out.append(html, copied, run - copied);
+        const char before = run > 0 ? html[run - 1] : '\0';
+        const bool afterSeparator = before == ':' || before == ';';
+        if (!(afterSeparator && end - run >= 3))
+            out += ' ';
+        copied = end;
+        run = html.find("  ", end);
+    }
+    finishRewrite(html, out, copied);
+}
+
+void TWordHTM::StripStyleWidths(std::string& html) {
+    constexpr std::string_view kWidthAttr = " width=";
+    constexpr std::string_view kWidthDecl = "width:";
+    std::string out;
+    std::size_t copied = 0;
+    TagTracker tags(html);
+    std::size_t at = html.find(kWidthAttr);
+    while (at != kNone) {
+        // A " width=" in the running text is not an attribute.
+        if (!tags.insideAt(at)) {
+            at = html.find(kWidthAttr, at + kWidthAttr.size());
+            continue;
+        }
+        const std::size_t afterAttr = at + kWidthAttr.size();
+        const std::size_t tagEnd = html.find('>', afterAttr);
+        if (tagEnd == kNone)
+            break;
+        // Every search stays inside the tag, so a tag costs its own length.
+        const std::string_view upToTagEnd(html.data(), tagEnd);
+        const std::size_t decl = upToTagEnd.find(kWidthDecl, afterAttr);
+        if (decl != kNone) {
+            std::size_t cut = kNone;
+            if (const std::size_t semicolon = upToTagEnd.find(';', decl); semicolon != kNone)
+                cut = semicolon + 1;
+            else if (const std::size_t quote = upToTagEnd.find('\'', decl); quote != kNone)
+                cut = quote;
+            // A declaration ending neither way is left alone.
+            if (cut != kNone) {
+                if (out.empty())
+                    out.reserve(html.size());
+                out.append(html, copied, decl - copied);
+                copied = cut;
+            }
+        }
+        at = html.find(kWidthAttr, tagEnd + 1);
+    }
+    finishRewrite(html, out, copied);
+}
+
+void TWordHTM::StripCellHeights(std::string& html) {
+    constexpr std::string_view kCellTag = "<td ";
+    constexpr std::string_view kHeightDecl = "height:";
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t at = html.find(kCellTag);
+    while (at != kNone) {
+        const std::size_t afterName = at + kCellTag.size();
+        const std::size_t tagEnd = html.find('>', afterName);
+        if (tagEnd == kNone)
+            break;
+        const std::string_view upToTagEnd(html.data(), tagEnd);
+        const std::size_t decl = upToTagEnd.find(kHeightDecl, afterName);
+        if (decl != kNone) {
+            // Without a "'" after it in the tag the declaration stays.
+            if (const std::size_t quote = upToTagEnd.find('\'', decl); quote != kNone) {
+                if (out.empty())
+                    out.reserve(html.size());
+                out.append(html, copied, decl - copied);
+                copied = quote;
+            }
+        }
+        at = html.find(kCellTag, tagEnd + 1);
+    }
+    finishRewrite(html, out, copied);
+}
+
+void TWordHTM::StylesToClasses(std::string& html) {
     m_styleCatalog.clear();
+    const std::size_t blockStart = html.find("<style");
+    if (blockStart == kNone || html.find("</style>", blockStart) == kNone)
+        return;
+
+    collectStyles(html);
+    std::string rules;
+    for (std::size_t n = 1; n <= m_styleCatalog.size(); ++n) {
+        const std::string& entry = m_styleCatalog.entry(n);
+        rules += kCrLf;
+        rules += ".s";
+        rules += std::to_string(n);
+        rules += '{';
+        // The entry without style=" and the closing quote.
+        rules.append(entry, kStyleAttr.size() + 1, entry.size() - kStyleAttr.size() - 2);
+        rules += '}';
+    }
+    rules += kCrLf;
+    rules += "td{vertical-align:top}";
+
+    ReplaceStyleAttributes(html);
+    RewriteStyleBlock(html, rules);
+}
+
+void TWordHTM::collectStyles(std::string_view html) {
+    PositionSet kept(classThenStylePositions(html));
+    TagTracker tags(html);
+    // The attribute name is matched in either case, as the attribute pattern style="[^"]+" would.
+    std::size_t at = findStyleAttrCaseless(html, 0);
+    while (at != kNone) {
+        std::size_t next = at + 1;
+        const std::size_t open = at + kStyleAttr.size();
+        if (open + 1 < html.size() && html[open] == '"' && html[open + 1] != '"' && tags.insideAt(at) &&
+            !kept.contains(at)) {
+            if (const std::size_t close = html.find('"', open + 1); close != kNone) {
+                m_styleCatalog.add(html.substr(at, close + 1 - at));
+                next = close + 1;
+            }
+        }
+        at = findStyleAttrCaseless(html, next);
+    }
+}
+
+void TWordHTM::ReplaceStyleAttributes(std::string& html) {
+    PositionSet kept(classThenStylePositions(html));
+    TagTracker tags(html);
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t at = html.find(kStyleAttr);
+    while (at != kNone) {
+        std::size_t next = at + kStyleAttr.size();
+        const std::size_t open = next;
+        if (open < html.size() && (html[open] == '"' || html[open] == '\'') && tags.insideAt(at) &&
+            !kept.contains(at)) {
+            // The value counts as at least one character: the closing quote is looked for after it.
+            if (const std::size_t close = html.find(html[open], open + 2); close != kNone) {
+                if (const std::size_t n = m_styleCatalog.find(std::string_view(html).substr(at, close + 1 - at))) {
+                    if (out.empty())
+                        out.reserve(html.size());
+                    out.append(html, copied, at - copied);
+                    out += "class=s";
+                    out += std::to_string(n);
+                    copied = close + 1;
+                }
+                next = close + 1;
+            }
+        }
+        at = html.find(kStyleAttr, next);
+    }
+    finishRewrite(html, out, copied);
+}
+
+void TWordHTM::RewriteStyleBlock(std::string& html, std::string_view rules) {
+    const std::size_t from = html.find("<style");
+    if (from == kNone)
+        return;
+    // The end is looked for after the start, so a "</style>" earlier in the page cannot turn the
+    // block inside out.
+    const std::size_t to = html.find("</style>", from);
+    if (to == kNone)
+        return;
+
+    std::string block = html.substr(from, to - from);
+    regexReplaceAll(block, kFontDefinitions, "/* Style Definitions */");
+    regexReplaceAll(block, kAtRule, "");
+    regexReplaceAll(block, kFourMargins, "margin:$1 $2 $3 $4;");
+    block = ReplaceAll(block, "-->", "", true);
+    block = ReplaceAll(block, "<--", "", true);
+
+    std::string page;
+    page.reserve(html.size() + block.size() + rules.size() + 64);
+    page.append(html, 0, from);
+    page += block;
+    page += "/* =====================*/";
+    page += kCrLf;
+    page += "/* Generated by Sheenout */";
+    page += rules;
+    page += kCrLf;
+    page += "-->";
+    page += kCrLf;
+    page.append(html, to, kNone);
+    html = std::move(page);
 }
 
 } // namespace quillet

@@ -6,8 +6,9 @@ namespace quillet {
 void HtmlCleanerStep(ConversionContext& ctx) {
     if (!ctx.optimizeHtml)
         return;
-    // One cleaner serves every document; it keeps no state between pages that matters.
-    static TWordHTM cleaner;
+    // A cleaner per page: nothing is shared between documents, so pages may be cleaned on several
+    // threads at once.
+    TWordHTM cleaner;
     cleaner.CleanMarkup(ctx.workText);
     cleaner.StylesToClasses(ctx.workText);
 }

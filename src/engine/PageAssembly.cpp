@@ -2,6 +2,8 @@
 #include "engine/Units.h"
 #include "text/TQvRegEx.h"
 
+#include <optional>
+
 namespace quillet {
 
 namespace {
@@ -18,13 +20,32 @@ constexpr std::string_view kStyleRules[] = {
     ".tab{margin-left:3em}",
 };
 
+// A file name is text, not markup: the characters that would start a tag or an entity are escaped.
+void appendEscapedText(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
 // The fixed head: title, content type and the style sheet's constant rules. No line break follows
 // the last rule.
 void appendHead(std::string& head, const ConversionContext& ctx) {
     head += "<html>";
     head += kCrLf;
     head += "<head><title>";
-    head += ctx.outputBaseName;
+    appendEscapedText(head, ctx.outputBaseName);
     head += "</title>";
     head += kCrLf;
     head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
@@ -63,24 +84,116 @@ void appendPageBox(std::string& head, const ConversionContext& ctx) {
     head += " td div.page{width:0;height:0}";
 }
 
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return PosFrom(a, b, 1, true) == 1 && a.size() == b.size();
+}
+
+// The start tag of the first element called name (letter case ignored), from its "<" through its
+// ">"; empty when there is none.
+std::string_view firstStartTag(std::string_view text, std::string_view name) {
+    const std::string opener = "<" + std::string(name);
+    for (Pos at = PosFrom(text, opener, 1, true); at != 0; at = PosFrom(text, opener, at + 1, true)) {
+        const auto start = static_cast<std::size_t>(at - 1);
+        const std::size_t after = start + opener.size();
+        if (after < text.size() && (isXmlSpace(text[after]) || text[after] == '/' || text[after] == '>')) {
+            const std::size_t end = text.find('>', after);
+            return end == std::string_view::npos ? std::string_view() : text.substr(start, end + 1 - start);
+        }
+    }
+    return {};
+}
+
+// The value of the attribute called name (letter case ignored) in a start tag or declaration, in
+// double or single quotes, with optional white space around "=".
+std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_view name) {
+    std::size_t i = 0;
+    // Skip the element name; then attributes follow, each after white space.
+    while (i < tag.size() && !isXmlSpace(tag[i]))
+        ++i;
+    while (i < tag.size()) {
+        while (i < tag.size() && isXmlSpace(tag[i]))
+            ++i;
+        const std::size_t nameStart = i;
+        while (i < tag.size() && !isXmlSpace(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/')
+            ++i;
+        const std::string_view attribute = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && isXmlSpace(tag[i]))
+            ++i;
+        if (attribute.empty() || i >= tag.size() || tag[i] != '=') {
+            if (i == nameStart)
+                ++i;
+            continue;
+        }
+        ++i;
+        while (i < tag.size() && isXmlSpace(tag[i]))
+            ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\''))
+            continue;
+        const std::size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view value = tag.substr(i + 1, close - i - 1);
+        if (equalsIgnoringCase(attribute, name))
+            return value;
+        i = close + 1;
+    }
+    return std::nullopt;
+}
+
+// The value of the attribute called name when it is all decimal digits.
+std::optional<std::string_view> digitsAttribute(std::string_view tag, std::string_view name) {
+    const auto value = tagAttribute(tag, name);
+    if (!value || value->empty())
+        return std::nullopt;
+    for (const char c : *value)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    return value;
+}
+
 } // namespace
 
+std::string DeclaredEncoding(std::string_view xml) {
+    constexpr std::string_view kDefault = "UTF-8";
+    std::size_t i = 0;
+    if (xml.starts_with("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < xml.size() && isXmlSpace(xml[i]))
+        ++i;
+    const std::string_view rest = xml.substr(i);
+    if (!rest.starts_with("<?xml") || rest.size() < 6 || !(isXmlSpace(rest[5]) || rest[5] == '?'))
+        return std::string(kDefault);
+    const std::size_t end = rest.find("?>");
+    const auto encoding = tagAttribute(rest.substr(0, end == std::string_view::npos ? rest.size() : end), "encoding");
+    return encoding && !encoding->empty() ? std::string(*encoding) : std::string(kDefault);
+}
+
 void ReadPageSetup(ConversionContext& ctx) {
-    TQvRegEx& re = SharedRegex();
-    re.SetSubject(ctx.workText);
-    re.SetPattern(R"re(<pgSz w="(\d+)" h="(\d+)")re");
-    if (re.Match()) {
-        ctx.pageWidthPx = TwipsToPx(ctx, re.Submatch(1));
-        ctx.pageHeightPx = TwipsToPx(ctx, re.Submatch(2));
+    const std::string_view text = ctx.workText;
+    const std::string_view pageSize = firstStartTag(text, "pgSz");
+    const auto width = digitsAttribute(pageSize, "w");
+    const auto height = digitsAttribute(pageSize, "h");
+    if (width && height) {
+        ctx.pageWidthPx = TwipsToPx(ctx, *width);
+        ctx.pageHeightPx = TwipsToPx(ctx, *height);
     }
-    re.SetPattern(R"re(<pgMar top="(\d+)" right="(\d+)" bottom="(\d+)" left="(\d+)")re");
-    if (re.Match()) {
-        ctx.marginTopPx = TwipsToPx(ctx, re.Submatch(1));
-        ctx.marginRightPx = TwipsToPx(ctx, re.Submatch(2));
-        ctx.marginBottomPx = TwipsToPx(ctx, re.Submatch(3));
-        ctx.marginLeftPx = TwipsToPx(ctx, re.Submatch(4));
+    // All four margins or none.
+    const std::string_view margins = firstStartTag(text, "pgMar");
+    const auto top = digitsAttribute(margins, "top");
+    const auto right = digitsAttribute(margins, "right");
+    const auto bottom = digitsAttribute(margins, "bottom");
+    const auto left = digitsAttribute(margins, "left");
+    if (top && right && bottom && left) {
+        ctx.marginTopPx = TwipsToPx(ctx, *top);
+        ctx.marginRightPx = TwipsToPx(ctx, *right);
+        ctx.marginBottomPx = TwipsToPx(ctx, *bottom);
+        ctx.marginLeftPx = TwipsToPx(ctx, *left);
     }
-    ctx.docEncoding = AttrValue(ctx.workText, "encoding");
+    ctx.docEncoding = DeclaredEncoding(text);
 }
 
 void AssemblePage(ConversionContext& ctx) {

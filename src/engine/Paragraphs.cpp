@@ -1,10 +1,358 @@
+#include "engine/Paragraphs.h"
+
 #include "engine/Passes.h"
+#include "engine/PropertyCss.h"
+#include "engine/Units.h"
+#include "text/TQvRegEx.h"
+
+#include <utility>
+#include <vector>
 
 namespace quillet {
 
-// Not converted yet: the markup these passes handle passes through unchanged.
-void ParagraphPass(ConversionContext&) {}
-void RunMarkupCleanup(ConversionContext&) {}
-void TabPass(ConversionContext&) {}
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// A run with properties: its start tag, "<rPr>" right after it, the properties and the content
+// (group 1). Either part may be empty: a match must never leave its run, or the next run's text
+// would be read as properties and lost.
+constexpr std::string_view kRunWithProperties = "<r[^>]*><rPr>.*?</rPr>(.*?)</r>";
+
+// Repeated searches for one literal from positions that mostly move forward. A hit found earlier
+// is reused while it still lies at or after the new start, so a walk whose searches overlap (many
+// starts before one distant hit) stays linear.
+class ForwardFinder {
+public:
+    ForwardFinder(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
+
+    // Position of the first occurrence at or after from, or kNone.
+    std::size_t from(std::size_t from) {
+        if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
+            m_hit = m_text.find(m_literal, from);
+            m_from = from;
+            m_valid = true;
+        }
+        return m_hit;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    std::size_t m_from = 0;
+    std::size_t m_hit = kNone;
+    bool m_valid = false;
+};
+
+// The next paragraph or table token at or after from: "<p>", "<table" or "</table".
+std::size_t nextToken(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find('<', from); at != kNone; at = text.find('<', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("<p>") || rest.starts_with("<table") || rest.starts_with("</table"))
+            return at;
+    }
+    return kNone;
+}
+
+// True when nothing but control characters and blanks is in text.
+bool isBlank(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
+// Whether anything is left of text once every "<" + one or more characters other than ">" + ">"
+// is deleted, left to right: a paragraph with text, as opposed to one with markup only.
+bool hasTextOutsideTags(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<')
+            return true;
+        const std::size_t end = text.find('>', i + 1);
+        if (end == kNone || end == i + 1)
+            return true;
+        i = end + 1;
+    }
+    return false;
+}
+
+// Puts the tag around the content of every run whose properties hold marker. The opening tag goes
+// right after the run's "</rPr>" (after a "</pPr>" that directly follows it, when the marker
+// belongs to a paragraph mark), the closing tag right before the run's "</r>"; a tag inserted at
+// the same place by an earlier call ends up inside the new pair. A marker that has no "</r>"
+// after it, or whose properties do not end before that "</r>", is not inside a run's properties
+// and gets no tags. All insertions are collected first and the holder is rebuilt once.
+void wrapRuns(std::string& holder, std::string_view marker, std::string_view tag) {
+    const std::string openTag = "<" + std::string(tag) + ">";
+    const std::string closeTag = "</" + std::string(tag) + ">";
+    std::vector<std::pair<std::size_t, const std::string*>> insertions;
+    ForwardFinder runEnd(holder, "</r>");
+    ForwardFinder propertiesEnd(holder, "</rPr>");
+    constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
+
+    for (std::size_t a = holder.find(marker); a != kNone; a = holder.find(marker, a)) {
+        const std::size_t close = runEnd.from(a);
+        if (close == kNone)
+            break;
+        const std::size_t properties = propertiesEnd.from(a);
+        if (properties != kNone) {
+            std::size_t open = properties + std::string_view("</rPr>").size();
+            if (std::string_view(holder).substr(open).starts_with(kParagraphPropertiesEnd))
+                open += kParagraphPropertiesEnd.size();
+            if (open <= close) {
+                // Both may fall on one place (a run without content): the opening tag comes first.
+                insertions.emplace_back(open, &openTag);
+                insertions.emplace_back(close, &closeTag);
+            }
+        }
+        a = close;
+    }
+    if (insertions.empty())
+        return;
+
+    std::string out;
+    out.reserve(holder.size() + insertions.size() * closeTag.size());
+    std::size_t copied = 0;
+    for (const auto& [at, text] : insertions) {
+        out.append(holder, copied, at - copied);
+        out += *text;
+        copied = at;
+    }
+    out.append(holder, copied);
+    holder = std::move(out);
+}
+
+// The declaration slots in page order: shading first, then the other eight in slot order.
+std::string slotsToCss(const DeclarationSlots& slots) {
+    std::string css = slots[kSlotShading];
+    for (std::size_t k = kSlotFontFamily; k < kSlotShading; ++k)
+        css += slots[k];
+    return css;
+}
+
+} // namespace
+
+void WrapFlagRuns(std::string& holder, std::string_view name) {
+    wrapRuns(holder, "<" + std::string(name) + "/>", name);
+}
+
+void WrapValueRuns(std::string& holder, std::string_view marker, std::string_view tag) {
+    wrapRuns(holder, marker, tag);
+}
+
+std::string RunToSpan(std::string_view run, std::string_view css) {
+    const std::string font = TextBetween(run, "<rFonts ascii=\"", "\"");
+    const std::string color = ElementVal(run, "color");
+    std::string size = ElementVal(run, "sz");
+    if (size.empty())
+        size = ElementVal(run, "szCs");
+    const std::string highlight = ElementVal(run, "highlight");
+    if (!size.empty())
+        size = HalfPointsToPx(size);
+
+    std::string fontCss;
+    if (!font.empty() && !size.empty()) {
+        fontCss = "font:normal " + size + " '" + font + "';";
+    } else {
+        if (!font.empty())
+            fontCss = "font-family:'" + font + "';";
+        if (!size.empty())
+            fontCss += "font-size:" + size + ";";
+    }
+
+    // What the paragraph's own style already says is not repeated on the run.
+    std::string declarations;
+    if (!fontCss.empty() && css.find(fontCss) == kNone)
+        declarations += fontCss;
+    if (!color.empty()) {
+        const std::string colorCss = "color:#" + color + ";";
+        if (css.find(colorCss) == kNone)
+            declarations += colorCss;
+    }
+    if (!highlight.empty())
+        declarations += "background-color:" + highlight + ";";
+    if (declarations.empty())
+        return "$1";
+    return "<span style=\"" + declarations + "\">$1</span>";
+}
+
+void ConvertRuns(std::string& inner, std::string_view css) {
+    WrapFlagRuns(inner, "b");
+    WrapFlagRuns(inner, "i");
+    WrapValueRuns(inner, "<u val", "u");
+    WrapValueRuns(inner, "val=\"subscript\"", "sub");
+    WrapValueRuns(inner, "val=\"superscript\"", "sup");
+
+    // Each match is replaced by its expanded replacement, and the search goes on after the match:
+    // the same text a walk that replaces every match in place would leave, built in one sweep.
+    TQvRegEx& re = SharedRegex();
+    re.SetSubject(inner);
+    re.SetPattern(kRunWithProperties);
+    std::string out;
+    std::size_t copied = 0;
+    bool replaced = false;
+    while (re.MatchNext()) {
+        const auto start = static_cast<std::size_t>(re.MatchStart() - 1);
+        const auto end = static_cast<std::size_t>(re.MatchEnd() - 1);
+        if (!replaced)
+            out.reserve(inner.size() + inner.size() / 2);
+        out.append(inner, copied, start - copied);
+        re.SetReplacement(RunToSpan(std::string_view(inner).substr(start, end - start), css));
+        out += re.ExpandReplacement();
+        copied = end;
+        replaced = true;
+    }
+    if (!replaced)
+        return;
+    out.append(inner, copied);
+    inner = std::move(out);
+}
+
+std::string ConvertParagraph(const ConversionContext& ctx, std::string_view paragraph, bool inTable,
+                             const StyleLookup& styles) {
+    std::string properties = TextBetween(paragraph, "<pPr>", "</pPr>");
+    std::string inner =
+        properties.empty() ? TextBetween(paragraph, ">", "</p>") : TextBetween(paragraph, "</pPr>", "</p>");
+    if (isBlank(inner))
+        return "<p>&nbsp;</p>";
+    // The paragraph mark's run properties never format the paragraph.
+    if (const std::size_t cut = properties.find("<rPr"); cut != kNone)
+        properties.resize(cut);
+    if (!hasTextOutsideTags(paragraph))
+        return "<p>" + inner + "&nbsp;</p>";
+
+    std::string css;
+    if (!properties.empty()) {
+        const std::string styleId = AttrValue(paragraph, "<pStyle val");
+        std::string borders = TextBetween(properties, "<pBdr>", "</pBdr>");
+        if (!borders.empty())
+            borders = BorderCss(ctx, borders);
+        DeclarationSlots slots = PropertiesToCss(ctx, properties, false);
+        if (!styleId.empty()) {
+            // Inside a table only the style's font family and size reach the paragraph.
+            const int entry = styles.find(styleId);
+            if (entry >= 0)
+                InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
+        }
+        css = slotsToCss(slots) + borders;
+    }
+
+    ConvertRuns(inner, css);
+    if (css.empty())
+        return "<p>" + inner + "</p>";
+    return "<p style=\"" + css + "\">" + inner + "</p>";
+}
+
+void ParagraphPass(ConversionContext& ctx) {
+    RegexReplaceAll(ctx.workText, "<p [^>]+/>", "<p>&nbsp;</p>");
+    const std::string_view text = ctx.workText;
+    std::size_t pos = nextToken(text, 0);
+    if (pos == kNone)
+        return;
+
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    out.append(text.substr(0, pos));
+    // Start of the text not yet copied or consumed.
+    std::size_t gap = pos;
+    // Set by every table token; with nested tables the end of an inner table clears it.
+    bool inTable = false;
+    const StyleLookup styles(ctx.styleTable);
+    ForwardFinder paragraphEnd(text, "</p>");
+
+    // A stretch between tokens is copied only when it is at least two characters long.
+    while (pos != kNone) {
+        const std::size_t next = nextToken(text, pos + 3);
+        if (text[pos + 1] == 'p') {
+            const std::size_t endTag = paragraphEnd.from(pos);
+            // A paragraph that never ends: the rest of the text stays as it is.
+            if (endTag == kNone)
+                break;
+            const std::size_t end = endTag + 4;
+            gap = end;
+            // A paragraph or table that starts inside this one (a text box) is converted on its
+            // own; the enclosing paragraph's conversion would be discarded, so it is not made.
+            if (next == kNone || next >= end)
+                out += ConvertParagraph(ctx, text.substr(pos, end - pos), inTable, styles);
+            if (next != kNone && next > end + 1) {
+                out.append(text.substr(end, next - end));
+                gap = next;
+            }
+        } else {
+            inTable = text[pos + 1] == 't';
+            if (next != kNone && next > gap + 1) {
+                out.append(text.substr(gap, next - gap));
+                gap = next;
+            }
+        }
+        pos = next;
+    }
+    out.append(text.substr(gap));
+    ctx.workText = std::move(out);
+}
+
+void RunMarkupCleanup(ConversionContext& ctx) {
+    RegexDeleteAll(ctx.workText, "<rPr>.*?</rPr>");
+    RegexDeleteAll(ctx.workText, "<r[^>]*>");
+    RegexReplaceAll(ctx.workText, "</r>", "");
+    ctx.workText = MergeAdjacentTags(ctx.workText, "span");
+}
+
+std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
+    const std::string openLiteral = "<" + std::string(name);
+    const std::string closeLiteral = "</" + std::string(name) + ">";
+    ForwardFinder closes(text, closeLiteral);
+    ForwardFinder tagEnds(text, ">");
+    std::string out;
+    out.reserve(text.size());
+    // copied: start of the text not yet copied; search: where the next opening tag is looked for.
+    std::size_t copied = 0;
+    std::size_t search = 0;
+
+    for (std::size_t open = text.find(openLiteral); open != kNone; open = text.find(openLiteral, search)) {
+        const std::size_t openEnd = tagEnds.from(open + 1);
+        if (openEnd == kNone)
+            break;
+        const std::string_view openTag = text.substr(open, openEnd + 1 - open);
+        std::size_t close = closes.from(openEnd + 1);
+        if (close == kNone) {
+            search = openEnd + 1;
+            continue;
+        }
+        // Follow the chain of closing tags that are directly followed by the same opening tag.
+        while (true) {
+            std::size_t t = close + closeLiteral.size();
+            while (t < text.size() && (text[t] == '\t' || text[t] == '\n' || text[t] == '\r'))
+                ++t;
+            if (t >= text.size() || text[t] != '<') {
+                search = t;
+                break;
+            }
+            if (t + 1 < text.size() && text[t + 1] == '/') {
+                search = t + 1;
+                break;
+            }
+            const std::size_t tagEnd = tagEnds.from(t + 1);
+            if (tagEnd == kNone || text.substr(t, tagEnd + 1 - t) != openTag) {
+                search = t;
+                break;
+            }
+            out.append(text.substr(copied, close - copied));
+            copied = tagEnd + 1;
+            close = closes.from(copied);
+            if (close == kNone) {
+                search = t;
+                break;
+            }
+        }
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+void TabPass(ConversionContext& ctx) {
+    ctx.workText = ReplaceAll(ctx.workText, "<tab/>", " <b class=tab></b>");
+}
 
 } // namespace quillet

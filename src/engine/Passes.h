@@ -17,6 +17,10 @@ std::string StripWordPrefixes(std::string_view xml);
 // First pass: prefixes, text element tags, paragraph and row attributes, VML tags, proofing marks
 // and smart tags.
 void PreCleanPass(ConversionContext& ctx);
+// The text as it reads with every tracked change accepted: the old properties recorded by
+// formatting changes, deleted and moved-away runs and deleted text go; the wrappers of inserted
+// and moved-here runs go but their content stays. PreCleanPass ends with it.
+void AcceptTrackedChanges(std::string& text);
 // Deletes every line feed directly followed by a carriage return, with that carriage return.
 void LinePairRemoval(ConversionContext& ctx);
 // Last pass: a CR LF before every "<" that opens a tag starting with p, t or d.
@@ -24,8 +28,13 @@ void FinalLineBreakPass(ConversionContext& ctx);
 
 // PageAssembly.cpp ---------------------------------------------------------------------------------
 
-// Reads the page size, margins and the XML declaration's encoding into the context.
+// Reads the page size (w, h) and the four margins from the first "pgSz" and "pgMar" elements, by
+// attribute name, when they are all digits (both sizes or neither, all four margins or none), and
+// the XML declaration's encoding into the context.
 void ReadPageSetup(ConversionContext& ctx);
+// The encoding the XML declaration at the start of xml names, in double or single quotes; "UTF-8",
+// the XML default, when it names none or there is no declaration.
+std::string DeclaredEncoding(std::string_view xml);
 // Cuts workText to the body and wraps it into the finished HTML page.
 void AssemblePage(ConversionContext& ctx);
 

@@ -64,19 +64,83 @@ std::string loadPart(const std::string& path) {
     return text;
 }
 
+constexpr std::string_view kMainPart = "word/document.xml";
+constexpr std::string_view kMainPartType = "/officeDocument";
+
+// The value of attribute name in one element's text, in double or single quotes; the name must
+// stand on its own (preceded by white space). Empty when absent.
+std::string elementAttribute(std::string_view element, std::string_view name) {
+    for (std::size_t at = element.find(name); at != std::string_view::npos; at = element.find(name, at + 1)) {
+        const std::size_t eq = at + name.size();
+        const bool standsAlone = at > 0 && (element[at - 1] == ' ' || element[at - 1] == '\t' ||
+                                            element[at - 1] == '\n' || element[at - 1] == '\r');
+        if (!standsAlone || eq + 1 >= element.size() || element[eq] != '=')
+            continue;
+        const char quote = element[eq + 1];
+        if (quote != '"' && quote != '\'')
+            continue;
+        const std::size_t close = element.find(quote, eq + 2);
+        if (close == std::string_view::npos)
+            return {};
+        return std::string(element.substr(eq + 2, close - eq - 2));
+    }
+    return {};
+}
+
+// The package path (relative to the package folder, "/" separated) of the main document part
+// named by the package relationships, or empty. A target that would leave the package is ignored.
+std::string mainPartFromPackageRelationships(const std::string& packageDir) {
+    std::string rels;
+    if (ReadTextFile(packageDir + "_rels/.rels", rels) != LoadOutcome::Loaded)
+        return {};
+    for (std::size_t at = rels.find("<Relationship "); at != std::string::npos;
+         at = rels.find("<Relationship ", at + 1)) {
+        const std::size_t end = rels.find('>', at);
+        if (end == std::string::npos)
+            break;
+        const std::string_view element = std::string_view(rels).substr(at, end - at);
+        if (!elementAttribute(element, "Type").ends_with(kMainPartType))
+            continue;
+        std::string target = elementAttribute(element, "Target");
+        while (!target.empty() && target.front() == '/')
+            target.erase(0, 1);
+        if (target.empty() || target.find("..") != std::string::npos || target.find('\\') != std::string::npos)
+            return {};
+        return target;
+    }
+    return {};
+}
+
+// The relationships part of a part: "word/document2.xml" gives "word/_rels/document2.xml.rels".
+std::string relationshipsPartOf(const std::string& part) {
+    const std::size_t slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+}
+
 } // namespace
+
+std::string MainDocumentPart(const std::string& packageDir) {
+    if (isRegularFile(packageDir + std::string(kMainPart)))
+        return std::string(kMainPart);
+    const std::string part = mainPartFromPackageRelationships(packageDir);
+    if (part.empty() || !isRegularFile(packageDir + part))
+        throw EConversionError("The package has no main document part (word/document.xml, nor one named by "
+                               "_rels/.rels).");
+    return part;
+}
 
 void LoadPackageTexts(ConversionContext& ctx) {
     ctx.twipsPerPixel = 15;
     ctx.autoShadeColor = "#eeeeee";
 
-    const std::string documentPath = ctx.packageDir + "word/document.xml";
-    if (!isRegularFile(documentPath))
-        throw EConversionError("The package has no main document part (word/document.xml).");
-    ctx.documentXml = loadPart(documentPath);
+    // Word writes word/document.xml; other writers may name the main part otherwise and point to
+    // it from the package relationships.
+    const std::string mainPart = MainDocumentPart(ctx.packageDir);
+    ctx.documentXml = loadPart(ctx.packageDir + mainPart);
     ctx.workText = ctx.documentXml;
 
-    ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + "word/_rels/document.xml.rels"));
+    ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + relationshipsPartOf(mainPart)));
     ctx.stylesText = StripWordPrefixes(loadPart(ctx.packageDir + "word/styles.xml"));
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));

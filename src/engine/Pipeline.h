@@ -27,7 +27,12 @@ public:
     void showGauge(int) override {}
 };
 
-// Fills the text fields from ctx.packageDir: word/document.xml into documentXml and workText, the
+// The main document part of the package extracted into packageDir (ending in "/"), as a path
+// relative to it: word/document.xml when present, else the part that _rels/.rels names as the
+// office document. Raises EConversionError when there is none.
+std::string MainDocumentPart(const std::string& packageDir);
+
+// Fills the text fields from ctx.packageDir: the main document part into documentXml and workText, its
 // relationships, styles and numbering parts (with their "w:" prefixes removed) into the side texts,
 // and rebuilds the style table. A missing part loads as empty text. Raises EConversionError when a
 // part exists but cannot be read, or when the package has no main document part.

@@ -121,6 +121,21 @@ void PreCleanPass(ConversionContext& ctx) {
     RegexDeleteAll(text, "<proofErr[^>]+/>");
     RegexDeleteAll(text, "<smartTag[^>]+>");
     text = ReplaceAll(text, "</smartTag>", "");
+    AcceptTrackedChanges(text);
+}
+
+void AcceptTrackedChanges(std::string& text) {
+    // The formatting a change replaced: a paragraph's old properties would otherwise end its
+    // property block early and mix old with new formatting, and an old numbering would make it a
+    // list item.
+    RegexDeleteAll(text, R"(<((?:pPr|rPr|tblPr|tblPrEx|tcPr|trPr|sectPr|tblGrid|numbering)Change))"
+                         R"((?:\s[^>]*)?(?:/>|(?<!/)>.*?</\1>))");
+    // Deleted and moved-away runs with their text. The empty "<del .../>" that marks a deleted
+    // paragraph mark stays.
+    RegexDeleteAll(text, R"(<(del|moveFrom)(?:\s[^>]*)?(?<!/)>.*?</\1>)");
+    RegexDeleteAll(text, R"(<(delText|delInstrText)(?:\s[^>]*)?(?:/>|(?<!/)>.*?</\1>))");
+    // Inserted and moved-here runs keep their content. Left in place, "<ins>" would underline it.
+    RegexDeleteAll(text, R"(</?(?:ins|moveTo)(?:\s[^>]*)?>)");
 }
 
 void LinePairRemoval(ConversionContext& ctx) {

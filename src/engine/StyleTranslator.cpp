@@ -1,10 +1,80 @@
+#include "engine/StyleTranslator.h"
+
 #include "engine/Passes.h"
+#include "engine/PropertyCss.h"
+#include "engine/Units.h"
+#include "text/TQvRegEx.h"
 
 namespace quillet {
 
+namespace {
+
+// One style element from "<style " through its "</style>". A self-closed style element is an
+// element of its own: without the "/>" branch the match would run on through the next style's
+// definition and lose that style.
+constexpr std::string_view kStyleElement = R"(<style [^>]*?(?:/>|(?<!/)>.*?</style>))";
+
+// Entry i from its style element. findEarlier(id) gives the first of the entries before i whose
+// styleId is id, or -1; only the font family and size come from that base style.
+template <typename FindEarlier>
+void parseStyleWith(ConversionContext& ctx, std::string_view text, std::size_t i, FindEarlier findEarlier) {
+    styleEntry& entry = ctx.styleTable[i];
+    entry.styleId = AttrValue(text, "styleId");
+    entry.slots = PropertiesToCss(ctx, text, true);
+    if (text.find("<basedOn") == std::string_view::npos)
+        return;
+    const int base = findEarlier(AttrValue(text, "basedOn val"));
+    if (base >= 0)
+        InheritSlots(entry.slots, ctx.styleTable[static_cast<std::size_t>(base)], false);
+}
+
+} // namespace
+
 void BuildStyleTable(ConversionContext& ctx) {
-    // Style definitions are not translated yet: every paragraph gets its direct formatting only.
-    ctx.styleTable.clear();
+    TQvRegEx& re = SharedRegex();
+    re.SetPattern(kStyleElement);
+    const StringList elements = re.AllMatches(ctx.stylesText);
+    ctx.styleTable.assign(elements.size(), styleEntry{});
+
+    // The first entry of each styleId among those parsed so far: the same answer as FindStyle over
+    // the earlier entries, without a linear search per style.
+    std::unordered_map<std::string_view, int> firstBefore;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        parseStyleWith(ctx, elements[i], i, [&](const std::string& id) {
+            const auto it = firstBefore.find(id);
+            return it == firstBefore.end() ? -1 : it->second;
+        });
+        firstBefore.emplace(ctx.styleTable[i].styleId, static_cast<int>(i));
+    }
+}
+
+void ParseStyle(ConversionContext& ctx, std::string_view text, std::size_t i) {
+    parseStyleWith(ctx, text, i, [&](const std::string& id) { return FindStyle(ctx.styleTable, id, i); });
+}
+
+int FindStyle(const std::vector<styleEntry>& styles, std::string_view styleId, std::size_t n) {
+    for (std::size_t i = 0; i < n && i < styles.size(); ++i)
+        if (styles[i].styleId == styleId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void InheritSlots(DeclarationSlots& target, const styleEntry& entry, bool all) {
+    const std::size_t count = all ? target.size() : 2;
+    for (std::size_t k = 0; k < count; ++k)
+        if (target[k].empty() && !entry.slots[k].empty())
+            target[k] = entry.slots[k];
+}
+
+StyleLookup::StyleLookup(const std::vector<styleEntry>& styles) {
+    m_first.reserve(styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i)
+        m_first.emplace(styles[i].styleId, static_cast<int>(i));
+}
+
+int StyleLookup::find(std::string_view styleId) const {
+    const auto it = m_first.find(styleId);
+    return it == m_first.end() ? -1 : it->second;
 }
 
 } // namespace quillet

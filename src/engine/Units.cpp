@@ -15,7 +15,7 @@ namespace {
 
 int ParseWholeNumber(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    while (i < text.size() && text[i] == ' ')
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
@@ -39,11 +39,8 @@ int ParseWholeNumber(std::string_view text) {
 }
 
 std::string TwipsToPx(const ConversionContext& ctx, std::string_view text) {
-    const auto blank = text.find_first_not_of(std::string_view("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r"
-                                                               "\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19"
-                                                               "\x1a\x1b\x1c\x1d\x1e\x1f ",
-                                                               33));
-    if (blank == std::string_view::npos)
+    // Only the blank counts as white space here: a tab or control byte is not a number.
+    if (text.find_first_not_of(' ') == std::string_view::npos)
         return {};
     const int n = ParseWholeNumber(text);
     if (ctx.twipsPerPixel == 0)

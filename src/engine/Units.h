@@ -8,7 +8,7 @@
 
 namespace quillet {
 
-// Reads a whole decimal number: optional leading blanks or tabs, an optional sign, digits, nothing
+// Reads a whole decimal number: optional leading blanks, an optional sign, digits, nothing
 // after them, within the 32-bit range. Raises EConvertError naming the value otherwise.
 int ParseWholeNumber(std::string_view text);
 

@@ -7,11 +7,24 @@
 
 namespace quillet {
 
-// Base of every error the core raises on purpose.
+// Base of every error the core raises on purpose. message() keeps the whole text, NUL bytes
+// included (a quoted value or pattern may hold one); what() stops at the first NUL.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& message) : std::runtime_error(message), m_message(message) {}
+    explicit Error(const char* message) : Error(std::string(message)) {}
+    const std::string& message() const noexcept { return m_message; }
+
+private:
+    std::string m_message;
 };
+
+// The whole message of any exception: message() for the core's own errors, what() otherwise.
+inline std::string ErrorMessage(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Error*>(&e))
+        return own->message();
+    return e.what();
+}
 
 // A text that must be a whole number is not one ("'12pt' is not a valid integer value").
 class EConvertError : public Error {

@@ -36,7 +36,7 @@ constexpr PCRE2_SIZE kJitStackMax = 256 * 1024 * 1024;
 // text, so a large document would silently lose matches. This limit lets such scans run over
 // hundreds of megabytes while a pathological backtracking pattern still gives up after roughly a
 // second with the JIT (the search then reports no match).
-constexpr std::uint32_t kMatchLimit = 500 * 1000 * 1000;
+constexpr std::uint32_t kMatchLimit = TQvRegEx::kDefaultMatchLimit;
 
 // The interpreter, used when even the JIT stack runs out, keeps its backtracking frames on the
 // heap; this caps that memory (in KiB) so a hostile document fails the search, not the process.
@@ -44,6 +44,14 @@ constexpr std::uint32_t kInterpreterHeapLimitKiB = 1024 * 1024;
 
 // Every search refuses empty matches; the not-at-line-start/end flags are never used.
 constexpr std::uint32_t kMatchFlags = PCRE2_NOTEMPTY;
+
+// The engine's own text for an error code.
+std::string engineMessage(int code) {
+    std::array<PCRE2_UCHAR, 256> buffer{};
+    if (pcre2_get_error_message(code, buffer.data(), buffer.size()) < 0)
+        return "error " + std::to_string(code);
+    return reinterpret_cast<const char*>(buffer.data());
+}
 
 [[noreturn]] void requireFailed(const char* requirement) {
     throw EQvRegExAssertion(std::string(requirement) + " (" + kSourceName + ")");
@@ -59,9 +67,9 @@ bool isNameChar(char c) {
     return isNameStart(c) || isDigit(c);
 }
 
-// Engine compile options for an option set. preExtra selects strict escapes: without it an
-// unknown escape such as "\y" stands for the letter itself, with it the pattern is rejected
-// (the engine's own default).
+// Engine compile options for an option set. Escapes are read strictly by the engine; without
+// preExtra an unknown letter escape such as "\y" is then taken as the letter itself, while a
+// malformed escape ("\x{2z}", "\k", a trailing backslash) is still an error.
 std::uint32_t compileOptionsFor(TQvRegExOptions options) {
     std::uint32_t word = 0;
     if (options & preCaseLess)
@@ -81,8 +89,8 @@ std::uint32_t compileOptionsFor(TQvRegExOptions options) {
     return word;
 }
 
-std::uint32_t extraOptionsFor(TQvRegExOptions options) {
-    return (options & preExtra) ? 0u : static_cast<std::uint32_t>(PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL);
+bool lettersEscapeLiterally(TQvRegExOptions options) {
+    return (options & preExtra) == 0;
 }
 
 struct CodeFree {
@@ -179,7 +187,6 @@ TQvRegEx::Impl::Impl() {
         throw std::bad_alloc();
     }
     pcre2_set_character_tables(compileContext, charTables);
-    pcre2_set_compile_extra_options(compileContext, extraOptionsFor(options));
     pcre2_set_match_limit(matchContext, kMatchLimit);
     // Backtracking depth only matters to the interpreter; the heap limit is what bounds it.
     pcre2_set_depth_limit(matchContext, kMatchLimit);
@@ -227,11 +234,17 @@ bool TQvRegEx::Impl::search(Pos startPos) {
         // the JIT stack could not hold.
         rc = pcre2_match(code, bytes, length, offset, kMatchFlags | PCRE2_NO_JIT, matchData, matchContext);
     }
-    // 0 means the offset vector was too small; negative is no match or an engine error (match
-    // limit, heap limit, ...). Both are reported as no match.
+    // 0 means the offset vector was too small, which the fixed number of pairs rules out for the
+    // patterns in use; it is reported as no match.
     execResult = rc;
-    if (rc <= 0)
+    if (rc == PCRE2_ERROR_NOMATCH || rc == 0)
         return false;
+    if (rc < 0) {
+        // The engine gave up (match, depth or heap limit): silently treating that as "no match"
+        // would let a pass skip part of a document and still report success.
+        execResult = 0;
+        throw EQvRegExError("The text is too complex for the search \"" + pattern + "\": " + engineMessage(rc));
+    }
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(matchData);
     for (int k = 0; k < 2 * rc; ++k)
         offsets[k] = vector[k] == PCRE2_UNSET ? 0 : static_cast<Pos>(vector[k]) + 1;
@@ -286,7 +299,6 @@ void TQvRegEx::SetOptions(TQvRegExOptions options) {
     if (options == m_impl->options)
         return;
     m_impl->options = options;
-    pcre2_set_compile_extra_options(m_impl->compileContext, extraOptionsFor(options));
     m_impl->discardCompiled();
 }
 
@@ -316,24 +328,35 @@ void TQvRegEx::Compile() {
     d.discardCompiled();
 
     const std::uint32_t word = compileOptionsFor(d.options);
-    const std::uint32_t extra = extraOptionsFor(d.options);
+    const bool lenient = lettersEscapeLiterally(d.options);
     std::string key;
     key.reserve(8 + d.pattern.size());
     key.append(reinterpret_cast<const char*>(&word), sizeof word);
-    key.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+    key += lenient ? 'L' : 'S';
     key += d.pattern;
     if (auto found = d.cache.find(key); found != d.cache.end()) {
         d.code = found->second.get();
         return;
     }
 
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
     ++d.compileCount;
-    CodePtr compiled(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(d.pattern.data()), d.pattern.size(), word, &errorCode,
-                                   &errorOffset, d.compileContext));
-    if (!compiled)
-        throw EQvRegExError(d.pattern);
+    CodePtr compiled;
+    std::string text = d.pattern;
+    for (;;) {
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        compiled.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), word, &errorCode,
+                                     &errorOffset, d.compileContext));
+        if (compiled)
+            break;
+        // An unknown letter escape stands for the letter: drop its backslash and compile again.
+        // The engine reports the offset of the letter.
+        const bool letterEscape = lenient && errorCode == PCRE2_ERROR_UNKNOWN_ESCAPE && errorOffset >= 1 &&
+                                  errorOffset < text.size() && text[errorOffset - 1] == '\\';
+        if (!letterEscape)
+            throw EQvRegExError(d.pattern);
+        text.erase(errorOffset - 1, 1);
+    }
     // The JIT is an optimisation only: where it is unavailable the interpreter runs the pattern.
     pcre2_jit_compile(compiled.get(), PCRE2_JIT_COMPLETE);
     if (d.cache.size() >= kCacheLimit)
@@ -628,6 +651,10 @@ StringList TQvRegEx::AllMatches(std::string subject) {
     return matches;
 }
 
+void TQvRegEx::SetMatchLimit(std::uint32_t steps) {
+    pcre2_set_match_limit(m_impl->matchContext, steps);
+}
+
 std::size_t TQvRegEx::CompileCount() const {
     return m_impl->compileCount;
 }
@@ -637,7 +664,8 @@ TQvRegEx& SharedRegex() {
         TQvRegEx regex;
         Shared() { regex.SetOptions(preCaseLess | preSingleLine); }
     };
-    static Shared shared;
+    // One per thread: documents converted side by side each walk their own instance.
+    static thread_local Shared shared;
     return shared.regex;
 }
 

@@ -81,8 +81,9 @@ public:
 
     // Searches the first SearchStop bytes of the subject from the first byte (Match) or from
     // SearchStart (MatchNext). On success SearchStart moves just past the match and OnMatch is
-    // called. False, with nothing raised, on no match or an engine error (match limit, ...).
-    // Raises what Compile raises.
+    // called. False when there is no match. Raises what Compile raises, and EQvRegExError naming
+    // the pattern when the engine gives up (match, depth or heap limit), so a search that could
+    // not finish is never mistaken for one that found nothing.
     bool Match();
     bool MatchNext();
     bool HasMatch() const;
@@ -117,6 +118,12 @@ public:
     // The texts of all successive matches of subject.
     StringList AllMatches(std::string subject);
 
+    // The number of steps after which a search gives up and raises EQvRegExError (by default high
+    // enough for hundreds of megabytes of text, low enough to stop a runaway backtracking pattern
+    // within seconds). Meant for tests.
+    void SetMatchLimit(std::uint32_t steps);
+    static constexpr std::uint32_t kDefaultMatchLimit = 500 * 1000 * 1000;
+
     // Number of patterns this instance has handed to the engine's compiler so far. Compiled
     // patterns are kept per (options, pattern text), so going back to an earlier pattern does not
     // count again. Meant for tests and diagnostics.
@@ -127,7 +134,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The one process-wide instance every conversion pass uses, with Options {preCaseLess, preSingleLine}.
+// The instance every conversion pass uses, with Options {preCaseLess, preSingleLine}: one per
+// thread, so that one conversion runs on each thread without sharing search state.
 TQvRegEx& SharedRegex();
 
 // holder := SharedRegex.ReplaceAllIn(holder, replacement) after setting pattern. On an error (an

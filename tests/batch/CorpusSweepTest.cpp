@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 namespace quillet {
@@ -20,6 +22,29 @@ fs::path corpusDir() {
     if (const char* dir = std::getenv("QUILLET_CORPUS"))
         return dir;
     return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// The documents that must fail, with their messages, from the expected results beside the corpus
+// (none when they are absent).
+std::map<std::string, std::string> expectedFailures(const fs::path& corpus) {
+    std::map<std::string, std::string> failures;
+    std::ifstream status(corpus / ".." / "expected" / "STATUS.tsv");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // document, options, status, message
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() == 4 && fields[2] == "Error")
+            failures[fields[0]] = fields[3];
+    }
+    return failures;
 }
 
 TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
@@ -40,21 +65,28 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     BatchDriver driver((dir / "work").string());
     NullStatusSink sink;
 
+    const std::map<std::string, std::string> failures = expectedFailures(corpus);
     for (const fs::path& doc : documents) {
         SCOPED_TRACE(doc.filename().string());
         const std::string output = (dir / "out" / OutputNameFor(doc.filename().string())).string();
+        const auto failure = failures.find(doc.filename().string());
         try {
             driver.convFile(doc.string(), output, sink);
         } catch (const std::exception& e) {
-            ADD_FAILURE() << "conversion failed: " << e.what();
+            if (failure == failures.end())
+                ADD_FAILURE() << "conversion failed: " << e.what();
+            else
+                EXPECT_EQ(e.what(), failure->second);
             continue;
         }
+        EXPECT_EQ(failure, failures.end()) << "converted although it must fail";
         const std::string page = LoadTextFile(output);
         ASSERT_FALSE(page.empty());
         EXPECT_EQ(page.rfind("<html>\r\n<head>", 0), 0u);
         EXPECT_TRUE(page.ends_with("</body></html>"));
-        // The pre-clean pass promises names without "w:" and no text element tags.
-        for (const char* left : {"<w:", "</w:", "<t>", "</t>", "<proofErr"})
+        // The pre-clean pass promises names without "w:" and no text element tags; the paragraph
+        // passes leave no run or paragraph property markup.
+        for (const char* left : {"<w:", "</w:", "<t>", "</t>", "<proofErr", "<r>", "</r>", "<rPr>", "<pPr>"})
             EXPECT_EQ(page.find(left), std::string::npos) << "left in page: " << left;
 
         // Every picture of the package is copied beside the page.

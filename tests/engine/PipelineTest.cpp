@@ -44,7 +44,9 @@ TEST(UnitsTest, HalfPointsToPxTable) {
 
 TEST(UnitsTest, NonIntegersRaiseAConversionErrorNamingTheValue) {
     const ConversionContext ctx = loadedContext();
-    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 "}) {
+    // Only blanks may stand before the digits: a tab or control byte makes the text no number,
+    // even when nothing else is there.
+    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 ", "\t7", "\t", "\x01", " \n"}) {
         try {
             TwipsToPx(ctx, bad);
             ADD_FAILURE() << "no error for '" << bad << "'";
@@ -149,21 +151,57 @@ std::string expectedHead(const std::string& title, const std::string& charset) {
            ".tab{margin-left:3em}";
 }
 
-TEST(PageAssemblyTest, ReadsPageSetupOnlyInTheExactForm) {
-    ConversionContext ctx = loadedContext();
-    ctx.workText = R"(<?xml version="1.0" encoding="windows-1252"?><pgSz w="11906" h="16838" orient="x"/>)"
-                   R"(<pgMar header="1" top="1440" right="1440" bottom="1440" left="1440"/>)";
-    ReadPageSetup(ctx);
-    EXPECT_EQ(ctx.pageWidthPx, "794");
-    EXPECT_EQ(ctx.pageHeightPx, "1123");
-    EXPECT_EQ(ctx.marginTopPx, "");
-    EXPECT_EQ(ctx.docEncoding, "windows-1252");
+TEST(PageAssemblyTest, ReadsPageSetupByAttributeName) {
+    struct Case {
+        const char* text;
+        const char* size;    // width x height
+        const char* margins; // top right bottom left
+    };
+    const Case cases[] = {
+        // Word's order, with further attributes.
+        {R"(<pgSz w="12240" h="15840" orient="portrait"/><pgMar top="1440" right="1800" bottom="1440" left="1800" )"
+         R"(header="720" footer="720" gutter="0"/>)",
+         "816x1056", "96 120 96 120"},
+        // Other orders and single quotes.
+        {R"(<pgSz orient='landscape' h='12240' w='15840'/><pgMar left="1" header="0" bottom="22" top="7" right="8"/>)",
+         "1056x816", "1 1 1 1"},
+        {R"(<PGSZ W="11906" H="16838"/><PGMAR TOP="720" RIGHT="1440" BOTTOM="1440" LEFT="23"/>)", "794x1123",
+         "48 96 96 2"},
+        // Only the first element of each counts; a value that is not all digits, or a missing one,
+        // leaves the fields alone (all four margins or none).
+        {R"(<pgSz w="12240"/><pgSz w="1" h="1"/><pgMar top="-5" right="0" bottom="0" left="0"/>)"
+         R"(<pgMar top="15" right="15" bottom="15" left="15"/>)",
+         "x", "   "},
+        {R"(<pgSzX w="15" h="15"/><pgMarX top="15" right="15" bottom="15" left="15"/>)", "x", "   "},
+        {R"(<pgMar top="1440" right="1440" bottom="1440"/>)", "x", "   "},
+    };
+    for (const Case& c : cases) {
+        ConversionContext ctx = loadedContext();
+        ctx.workText = c.text;
+        ReadPageSetup(ctx);
+        EXPECT_EQ(ctx.pageWidthPx + "x" + ctx.pageHeightPx, c.size) << c.text;
+        EXPECT_EQ(ctx.marginTopPx + " " + ctx.marginRightPx + " " + ctx.marginBottomPx + " " + ctx.marginLeftPx,
+                  c.margins)
+            << c.text;
+    }
+}
 
-    ctx.workText =
-        R"(<PGMAR TOP="720" RIGHT="1440" BOTTOM="-5" LEFT="1"/><pgMar top="7" right="8" bottom="22" left="23"/>)";
-    ReadPageSetup(ctx);
-    EXPECT_EQ(ctx.marginTopPx + "," + ctx.marginRightPx + "," + ctx.marginBottomPx + "," + ctx.marginLeftPx, "1,1,1,2");
-    EXPECT_EQ(ctx.docEncoding, "");
+TEST(PageAssemblyTest, CharsetIsTheDeclaredEncodingOrUtf8) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(<?xml version="1.0" encoding="windows-1252"?><document/>)", "windows-1252"},
+        {R"(<?xml version='1.0' encoding='UTF-8' standalone='yes'?>)", "UTF-8"},
+        {"\xEF\xBB\xBF\r\n<?xml version=\"1.0\" encoding = 'ISO-8859-1'?>", "ISO-8859-1"},
+        {R"(<?xml version="1.0" standalone="yes"?><x encoding="latin1"/>)", "UTF-8"},
+        {R"(<document><x encoding="latin1"/></document>)", "UTF-8"},
+        {R"(<?xml version="1.0" encoding=""?>)", "UTF-8"},
+        {"", "UTF-8"},
+    };
+    for (const auto& [text, encoding] : cases) {
+        ConversionContext ctx = loadedContext();
+        ctx.workText = text;
+        ReadPageSetup(ctx);
+        EXPECT_EQ(ctx.docEncoding, encoding) << text;
+    }
 }
 
 TEST(PageAssemblyTest, WithoutBodyOrSectionPropertiesTheTextStaysWhole) {
@@ -176,6 +214,15 @@ TEST(PageAssemblyTest, WithoutBodyOrSectionPropertiesTheTextStaysWhole) {
     ASSERT_GE(ctx.workText.size(), tail.size());
     EXPECT_EQ(ctx.workText.substr(ctx.workText.size() - tail.size()), tail);
     EXPECT_NE(ctx.workText.find("div.page{width:;padding:   ;"), std::string::npos);
+}
+
+TEST(PageAssemblyTest, TheTitleIsTheDocumentNameAsText) {
+    ConversionContext ctx;
+    ctx.pageMargin = false;
+    ctx.outputBaseName = "R&D <draft> 'v2'";
+    ctx.workText = "<body><p>x</p>";
+    AssemblePage(ctx);
+    EXPECT_NE(ctx.workText.find("<title>R&amp;D &lt;draft&gt; 'v2'</title>"), std::string::npos);
 }
 
 class RecordingSink : public StatusSink {
@@ -211,9 +258,9 @@ protected:
 };
 
 const std::string kBasicBody = "<body>\r\n<div class=page>"
-                               "\r\n<p><r>Now: go</r><r>as follows below: </r></p>"
-                               "\r\n<tbl>\r\n<tr>\r\n<tc>\r\n<p><r>cell</r></p></tc></tr></tbl>"
-                               "\r\n<p rsidR=\"00B2\"/></body></html>";
+                               "\r\n<p>Now: goas follows below: </p>"
+                               "\r\n<tbl>\r\n<tr>\r\n<tc>\r\n<p>cell</p></tc></tr></tbl>"
+                               "\r\n<p>&nbsp;</p></body></html>";
 
 TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {
     const std::string head = expectedHead("basic", "UTF-8");
@@ -283,6 +330,38 @@ TEST_F(PackageFixtureTest, MissingSidePartsLoadEmptyButAMissingDocumentFails) {
 
     fs::remove(ctx.packageDir + "word/document.xml");
     EXPECT_THROW(LoadPackageTexts(ctx), EConversionError);
+}
+
+TEST_F(PackageFixtureTest, AMainPartOfAnotherNameIsFoundThroughThePackageRelationships) {
+    const std::string dir = ctx.packageDir;
+    const std::string page = convert(true);
+    fs::rename(dir + "word/document.xml", dir + "word/document2.xml");
+    fs::rename(dir + "word/_rels/document.xml.rels", dir + "word/_rels/document2.xml.rels");
+    fs::create_directories(dir + "_rels");
+    // Attributes in another order and quoting than Word's; a core-properties relationship first.
+    SaveTextFile(dir + "_rels/.rels",
+                 "<Relationships><Relationship Target='docProps/core.xml' Id='rId2' "
+                 "Type='http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties'/>"
+                 "<Relationship Target='/word/document2.xml' Id='rId1' "
+                 "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument'/>"
+                 "</Relationships>");
+    EXPECT_EQ(MainDocumentPart(dir), "word/document2.xml");
+    EXPECT_EQ(convert(true), page);
+    EXPECT_NE(ctx.relsText.find("http://example.com/w:x"), std::string::npos);
+
+    // A relationship that points outside the package, or to nothing, is no main part.
+    for (const char* target : {"../outside.xml", "word/missing.xml"}) {
+        SaveTextFile(dir + "_rels/.rels",
+                     std::string("<Relationships><Relationship Id=\"rId1\" Type=\"x/officeDocument\" "
+                                 "Target=\"") +
+                         target + "\"/></Relationships>");
+        try {
+            LoadPackageTexts(ctx);
+            ADD_FAILURE() << "no error for " << target;
+        } catch (const EConversionError& e) {
+            EXPECT_NE(std::string(e.what()).find("no main document part"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(PackageFixtureTest, APartHoldingJustRIsContentNotAFailure) {

@@ -199,6 +199,61 @@ TEST(RegexOptions, ExtraRejectsUnknownEscapes) {
     EXPECT_THROW(re.Match(), EQvRegExError);
 }
 
+TEST(RegexOptions, MalformedEscapesAreCompileErrorsWhileUnknownLettersStayLiteral) {
+    for (const char* bad : {"ab\\", "\\k", "a\\c", "\\g", "\\x{2z}", "\\o{8}", "\\400", "\\y\\x{2z}"}) {
+        TQvRegEx re;
+        re.SetPattern(bad);
+        re.SetSubject("abc");
+        EXPECT_THROW(re.Match(), EQvRegExError) << bad;
+    }
+    const std::pair<const char*, const char*> literal[] = {
+        {"\\y", "y"}, {"[\\y]z", "yz"}, {"\\ya\\j", "yaj"}, {"\\x41\\y", "Ay"}, {"\\q+", "qq"},
+    };
+    for (const auto& [pattern, expected] : literal) {
+        TQvRegEx re;
+        re.SetPattern(pattern);
+        re.SetSubject("--yaj-Ay-yz-qq");
+        ASSERT_TRUE(re.Match()) << pattern;
+        EXPECT_EQ(re.MatchText(), expected) << pattern;
+    }
+}
+
+TEST(RegexOptions, CompileErrorKeepsAPatternWithANulByteWhole) {
+    TQvRegEx re;
+    const std::string pattern("a\0(b", 5);
+    re.SetPattern(pattern);
+    re.SetSubject("x");
+    try {
+        re.Match();
+        ADD_FAILURE() << "no error";
+    } catch (const EQvRegExError& e) {
+        EXPECT_EQ(e.message(), pattern);
+        EXPECT_EQ(ErrorMessage(e), pattern);
+    }
+}
+
+TEST(RegexErrors, ASearchThatHitsTheEngineLimitRaisesInsteadOfFindingNothing) {
+    // Nested unbounded repetition backtracks exponentially on a subject that almost matches.
+    TQvRegEx re;
+    re.SetMatchLimit(100000);
+    re.SetPattern("(a*)*[bc]");
+    re.SetSubject(std::string(40, 'a'));
+    try {
+        re.Match();
+        ADD_FAILURE() << "no error";
+    } catch (const EQvRegExError& e) {
+        EXPECT_NE(e.message().find("(a*)*[bc]"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(re.HasMatch());
+
+    // The shared instance hands the text back untouched.
+    SharedRegex().SetMatchLimit(100000);
+    std::string holder(40, 'a');
+    EXPECT_THROW(RegexReplaceAll(holder, "(a*)*[bc]", "x"), EQvRegExError);
+    EXPECT_EQ(holder, std::string(40, 'a'));
+    SharedRegex().SetMatchLimit(TQvRegEx::kDefaultMatchLimit);
+}
+
 TEST(RegexOptions, SharedRegexIsCaselessAndDotMatchesLineBreaks) {
     TQvRegEx& re = SharedRegex();
     EXPECT_EQ(re.Options(), preCaseLess | preSingleLine);
@@ -341,14 +396,6 @@ TEST(RegexErrors, MoreSubmatchesThanTheOffsetVectorHoldsIsNoMatch) {
     EXPECT_FALSE(re.Match());
     EXPECT_FALSE(re.HasMatch());
     EXPECT_FALSE(re.MatchNext());
-}
-
-TEST(RegexErrors, EngineLimitIsReportedAsNoMatch) {
-    TQvRegEx re;
-    re.SetPattern("(a+)+$");
-    re.SetSubject(std::string(40, 'a') + "b");
-    EXPECT_FALSE(re.Match());
-    EXPECT_FALSE(re.HasMatch());
 }
 
 // --- Replacement syntax ---------------------------------------------------------------------------

@@ -1,0 +1,40 @@
+#pragma once
+// The style translator: turns the style definitions of styles.xml into StyleTable, one set of CSS
+// declaration slots per style element, and answers look-ups by style identifier.
+
+#include "engine/ConversionContext.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quillet {
+
+// Entry i of ctx.styleTable from the text of one style element: its styleId, its slots in style
+// mode and, when it names a base style among the entries before it, that base's font family and
+// font size where it has none of its own. Raises EConvertError for a measure that is not a whole
+// number.
+void ParseStyle(ConversionContext& ctx, std::string_view text, std::size_t i);
+
+// Index of the first of the first n entries of styles whose styleId equals styleId (case
+// respected), or -1.
+int FindStyle(const std::vector<styleEntry>& styles, std::string_view styleId, std::size_t n);
+
+// Fills the empty slots of target from entry j: all nine slots when all is set, else only the font
+// family and the font size. A slot target already has is never replaced.
+void InheritSlots(DeclarationSlots& target, const styleEntry& entry, bool all);
+
+// FindStyle over a whole table in constant time: the first entry of each styleId. The table must
+// outlive the lookup and stay unchanged while it is used.
+class StyleLookup {
+public:
+    explicit StyleLookup(const std::vector<styleEntry>& styles);
+    // Index of the first entry whose styleId equals styleId, or -1.
+    int find(std::string_view styleId) const;
+
+private:
+    std::unordered_map<std::string_view, int> m_first;
+};
+
+} // namespace quillet
