@@ -707,13 +707,21 @@ private Q_SLOTS:
     }
 
     void pagesMatchTheCommandLine_data() {
+        QTest::addColumn<bool>("corpus");
         QTest::addColumn<bool>("options");
-        QTest::newRow("both options on") << true;
-        QTest::newRow("both options off") << false;
+        QTest::newRow("samples, both options on") << false << true;
+        QTest::newRow("samples, both options off") << false << false;
+        QTest::newRow("corpus, both options on") << true << true;
+        QTest::newRow("corpus, both options off") << true << false;
     }
     void pagesMatchTheCommandLine() {
+        QFETCH(bool, corpus);
         QFETCH(bool, options);
-        const QString dir = sourceFolder(QStringLiteral("src"), {"links", "lists", "picture", "tables"});
+        // Real documents are only read, so the corpus is listed where it is.
+        const QString dir = corpus ? QDir::cleanPath(QStringLiteral(QUILLET_SOURCE_DIR "/../shared/corpus"))
+                                   : sourceFolder(QStringLiteral("src"), {"links", "lists", "picture", "tables"});
+        if (corpus && !QFileInfo(dir).isDir())
+            QSKIP("no corpus beside the checkout");
         openWithPicker(dir);
         if (!options) {
             QTest::mouseClick(control<QCheckBox>("chkOpt"), Qt::LeftButton);
@@ -724,6 +732,9 @@ private Q_SLOTS:
         MessageBoxAnswerer answers;
         QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
         QCOMPARE(answers.texts.size(), 1);
+        int failed = 0;
+        for (int i = 0; i < list()->rowCount(); ++i)
+            failed += cell(i, 3) == QStringLiteral("Error");
 
         const QString cliOut = scratch(QStringLiteral("cli"));
         QStringList args{QStringLiteral("-q"), QStringLiteral("-o"), cliOut};
@@ -732,13 +743,16 @@ private Q_SLOTS:
         args << dir;
         QProcess cli;
         cli.start(QStringLiteral(QUILLET_CLI), args);
-        QVERIFY(cli.waitForFinished(60000));
-        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(cli.waitForFinished(300000));
+        QCOMPARE(cli.exitCode(), failed == 0 ? 0 : 1);
 
         const QStringList files = filesBelow(windowOut);
         QCOMPARE(files, filesBelow(cliOut));
-        QVERIFY(files.contains(QStringLiteral("picture.media/image1.png")));
-        QCOMPARE(files.size(), 5);
+        QCOMPARE(files.filter(QRegularExpression(QStringLiteral("\\.htm$"))).size(), list()->rowCount() - failed);
+        if (!corpus) {
+            QVERIFY(files.contains(QStringLiteral("picture.media/image1.png")));
+            QCOMPARE(files.size(), 5);
+        }
         for (const QString& file : files)
             QVERIFY2(readAll(windowOut + '/' + file) == readAll(cliOut + '/' + file), qPrintable(file));
     }
