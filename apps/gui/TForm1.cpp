@@ -369,18 +369,20 @@ void TForm1::convertFiles() {
         const QTableWidgetItem* caption = m_list->item(i, kNameColumn);
         if (caption && caption->checkState() == Qt::Checked) {
             const std::string outputPath = m_outputDir + OutputNameFor(name);
+            bool converted = false;
             QString reason;
             try {
                 if (!written.insert(outputPath).second)
                     throw EConversionError("Another document of this batch was already saved as " + outputPath);
                 convFile(m_source.dir + name, outputPath);
                 setRowResult(i, FormatSizeKB(FileSizeOf(outputPath)), kStatusOk, QString());
+                converted = true;
             } catch (const std::exception& e) {
                 reason = MessageText(e.what());
             } catch (...) {
                 reason = QStringLiteral("Unknown error");
             }
-            if (!reason.isNull()) {
+            if (!converted) {
                 setRowResult(i, kTargetError, kStatusError, reason);
                 ++failed;
                 lastFailure = PathText(name) + QStringLiteral(" failed: ") + reason;

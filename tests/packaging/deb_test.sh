@@ -34,7 +34,7 @@ check "the menu entry starts the window with its icon" \
     bash -c "grep -qx 'Exec=quillet %f' '$root/usr/share/applications/quillet.desktop' && grep -qx 'Icon=quillet' '$root/usr/share/applications/quillet.desktop'"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libpcre2-8-0 zlib1g libstdc++6; do
+for lib in libqt6widgets6 qt6-qpa-plugins libpcre2-8-0 zlib1g libstdc++6; do
     check "depends on $lib" grep -q "$lib" <<<"$depends"
 done
 
