@@ -1,25 +1,29 @@
 // quillet-cli: converts .docx documents into stand-alone HTML pages from the command line.
 
+#include "CliSources.h"
+#include "CliText.h"
 #include "batch/Batch.h"
-#include "batch/SourceListing.h"
-#include "package/PackageFolders.h"
+#include "batch/WorkFolder.h"
 #include "platform/Platform.h"
 #include "text/FileIO.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <iostream>
-#include <pthread.h>
+#include <memory>
 #include <string>
-#include <thread>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace quillet;
+using namespace quillet::cli;
 
 namespace {
 
@@ -28,13 +32,100 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // The documents a folder source lists, and the names a file source may have.
 constexpr std::string_view kSourceMask = "*.docx";
+constexpr const char* kProgram = "quillet-cli";
 
-// Progress on a terminal: one line on stderr that is rewritten in place.
+// The signals that stop a batch. Their handler only records the request; the batch stops at its
+// next safe point and the main flow removes the working folder and exits with 128 + the signal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+extern "C" void recordStopSignal(int signal) {
+    platform::RequestStop(signal);
+}
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = recordStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: an interrupted write to the list must not be mistaken for a failed one.
+    action.sa_flags = SA_RESTART;
+    for (int signal : kStopSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    case SIGPIPE:
+        return "SIGPIPE";
+    default:
+        return "a signal";
+    }
+}
+
+// Makes sure descriptors 0 to 2 are open, so that no file this run opens takes one of their numbers
+// (the list would then be written into it). Returns true when standard output was closed.
+bool openStandardDescriptors() {
+    bool stdoutClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            stdoutClosed = true;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    return stdoutClosed;
+}
+
+void printError(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, EscapeControls(text).c_str());
+}
+
+// The list on standard output. Every line is flushed at once, so a reader of a pipe sees each
+// document when it is done. A line that cannot be written is remembered: the run then fails.
+class Report {
+public:
+    explicit Report(bool enabled, bool closed) : m_enabled(enabled) {
+        if (closed)
+            m_error = EBADF;
+    }
+    void line(std::string_view text) {
+        if (!m_enabled || m_error != 0)
+            return;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
+            std::fflush(stdout) != 0)
+            m_error = errno != 0 ? errno : EIO;
+    }
+    // 0 when everything asked for was written, otherwise the operating system's error.
+    int error() const { return m_enabled ? m_error : 0; }
+
+private:
+    bool m_enabled;
+    int m_error = 0;
+};
+
+// Progress on a terminal: one line on stderr that is rewritten in place, with the document's
+// position in the batch, its gauge and its status, cut to the terminal's width.
 class TerminalStatus final : public StatusSink {
 public:
-    explicit TerminalStatus(bool enabled) : m_enabled(enabled) {}
+    explicit TerminalStatus(bool enabled, std::size_t total) : m_enabled(enabled), m_total(total) {}
+    void startDocument(std::size_t position) {
+        m_position = position;
+        m_gauge = 0;
+        m_status.clear();
+    }
     void showStatus(std::string_view text) override {
-        m_status = text;
+        m_status = EscapeControls(text);
         draw();
     }
     void showGauge(int percent) override {
@@ -44,6 +135,7 @@ public:
     void clear() {
         if (m_enabled && m_drawn) {
             std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
             m_drawn = false;
         }
     }
@@ -52,74 +144,24 @@ private:
     void draw() {
         if (!m_enabled)
             return;
-        std::fprintf(stderr, "\r\033[K[%3d%%] %.*s", m_gauge, static_cast<int>(m_status.size()), m_status.data());
+        char head[64];
+        std::snprintf(head, sizeof head, "%zu/%zu [%3d%%] ", m_position, m_total, m_gauge);
+        std::string text = std::string(head) + m_status;
+        struct winsize size {};
+        // One cell short of the width: a line that fills the terminal would wrap before \r.
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+            text = std::string(FitToWidth(text, size.ws_col - 1u));
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
         std::fflush(stderr);
         m_drawn = true;
     }
     bool m_enabled;
     bool m_drawn = false;
+    std::size_t m_total;
+    std::size_t m_position = 0;
     int m_gauge = 0;
     std::string m_status;
 };
-
-// The extraction folder: a subfolder of a private temporary folder that is removed at exit, or of
-// the folder given with --work-dir, which stays. Only the subfolder is ever emptied, so a
-// --work-dir that holds other files never loses them.
-class WorkFolder {
-public:
-    explicit WorkFolder(const std::string& given) {
-        if (given.empty()) {
-            const char* tmp = std::getenv("TMPDIR");
-            std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/quillet-XXXXXX";
-            if (!::mkdtemp(pattern.data()))
-                throw EInOutError("Cannot create a temporary working folder in " + pattern, errno);
-            m_root = pattern;
-            m_owned = true;
-        } else {
-            m_root = given;
-            fs::create_directories(m_root);
-        }
-        m_packageDir = (fs::path(m_root) / "package").string() + "/";
-    }
-    ~WorkFolder() {
-        if (m_owned) {
-            std::error_code ec;
-            fs::remove_all(m_root, ec);
-        }
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const std::string& packageDir() const { return m_packageDir; }
-    // The folder to remove on an interrupt; empty when the folder is the user's own.
-    std::string ownedRoot() const { return m_owned ? m_root : std::string(); }
-
-private:
-    std::string m_root;
-    std::string m_packageDir;
-    bool m_owned = false;
-};
-
-// Ctrl-C, a hang-up or a termination request still removes the private working folder: the
-// signals are taken by one thread that cleans up and ends the process.
-void removeOnInterrupt(std::string ownedRoot) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals, root = std::move(ownedRoot)] {
-        int received = 0;
-        if (sigwait(&signals, &received) != 0)
-            return;
-        if (!root.empty()) {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        }
-        std::fputs("\nquillet-cli: interrupted\n", stderr);
-        std::_Exit(128 + received);
-    }).detach();
-}
 
 std::string withSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
@@ -127,18 +169,36 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-std::string padRight(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
-std::string padLeft(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+
+std::string closingCount(int converted, int failed, int skipped) {
+    std::string text = std::to_string(converted) + " converted, " + std::to_string(failed) + " failed";
+    if (skipped > 0)
+        text += ", " + std::to_string(skipped) + " skipped";
+    return text;
+}
+
+// The exit status of a run that a signal stopped, after the working folder is gone.
+int stopped(WorkFolder* work, int converted, std::size_t total) {
+    if (work)
+        work->removePrivate();
+    const int signal = platform::StopReason();
+    std::fprintf(stderr, "%s: stopped by %s; %d of %zu documents converted\n", kProgram, signalName(signal), converted,
+                 total);
+    return 128 + signal;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    installStopHandlers();
+    const bool stdoutClosed = openStandardDescriptors();
+
     CLI::App app{"Converts Word documents (.docx) into stand-alone HTML pages: one NAME.htm per document and a "
                  "NAME.media folder with its pictures."};
+    app.allow_extras();
     bool noOptimize = false;
     bool noPageMargin = false;
     bool quiet = false;
@@ -147,72 +207,87 @@ int main(int argc, char** argv) {
     std::vector<std::string> sources;
     app.add_flag("--no-optimize", noOptimize, "Do not tidy the pages (\"Optimize HTML\" off)");
     app.add_flag("--no-page-margin", noPageMargin, "Do not draw the page box with the document's margins");
-    app.add_option("-o,--output", outputDir, "Output folder (default: the first source folder's output/)");
-    app.add_option("--work-dir", workDir,
-                   "Working folder to extract packages into (kept; default: a private "
-                   "temporary folder removed at exit)");
+    CLI::Option* outputOption =
+        app.add_option("-o,--output", outputDir, "Output folder (default: the first source folder's output/)");
+    CLI::Option* workOption = app.add_option(
+        "--work-dir", workDir,
+        "Working folder: packages are extracted into DIR/package/, which is emptied before each document and kept "
+        "afterwards. Refused while another run uses DIR, and when DIR/package/ holds files quillet-cli did not put "
+        "there (default: a private temporary folder, removed at exit)");
     app.add_flag("-q,--quiet", quiet, "Print only errors");
     app.set_version_flag("--version", "quillet-cli 0.1.0");
-    app.add_option("SOURCE", sources, "A folder of .docx documents, or .docx files")->required();
+    app.add_option("SOURCE", sources, "A folder of .docx documents, or .docx files (after -- any name is a SOURCE)");
+    app.footer("Exit status: 0 every document converted; 1 a document failed, nothing to convert, or the list could "
+               "not be written; 2 a usage error; 128+N stopped by signal N (Ctrl-C gives 130).");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
 
-    // Gather the documents: a folder is listed as the source picker lists it, a file is taken as given.
-    std::vector<BatchRow> rows;
-    std::string firstFolder;
-    for (const std::string& source : sources) {
+    // Usage errors name the argument they concern. The parser keeps the "--" that ends the options
+    // among the arguments it did not take; it is no error.
+    std::vector<std::string> unknown = app.remaining();
+    std::erase(unknown, "--");
+    if (!unknown.empty()) {
+        const std::string& arg = unknown.front();
+        printError("unknown option: " + arg + " (a SOURCE whose name starts with \"-\" can be given as ./" + arg +
+                   " or after --; run with --help for the options)");
+        return kExitUsage;
+    }
+    if (sources.empty()) {
+        printError("SOURCE is required: a folder of .docx documents, or .docx files (run with --help for more)");
+        return kExitUsage;
+    }
+    if (outputOption->count() > 0 && isBlank(outputDir)) {
+        printError("-o/--output: the output folder name is empty");
+        return kExitUsage;
+    }
+    if (workOption->count() > 0 && isBlank(workDir)) {
+        printError("--work-dir: the working folder name is empty");
+        return kExitUsage;
+    }
+
+    GatheredSources gathered;
+    try {
+        gathered = GatherSources(sources, kSourceMask);
+    } catch (const SourceError& e) {
+        printError(e.what());
+        return kExitUsage;
+    }
+    for (const std::string& notice : gathered.notices)
+        printError(notice);
+    std::vector<BatchRow>& rows = gathered.rows;
+    if (rows.empty()) {
+        printError("nothing to convert");
+        return kExitFailed;
+    }
+    if (platform::StopRequested())
+        return stopped(nullptr, 0, rows.size());
+
+    const std::string outDir = outputDir.empty() ? gathered.firstFolder + "output/" : withSlash(outputDir);
+    {
         std::error_code ec;
-        if (fs::is_directory(source, ec)) {
-            const std::string dir = withSlash(source);
-            if (firstFolder.empty())
-                firstFolder = dir;
-            StringList files;
-            std::vector<std::int64_t> sizes;
-            if (!ListSourceFiles(dir, kSourceMask, files, sizes)) {
-                std::cerr << "quillet-cli: cannot read folder " << source << '\n';
-                return kExitUsage;
-            }
-            if (files.empty())
-                std::cerr << "There's no proper files in this folder: " << source << '\n';
-            for (auto& row : RowsFromListing(dir, files, sizes))
-                rows.push_back(std::move(row));
-        } else if (fs::exists(source, ec)) {
-            // Only documents: any other name would give a page that keeps the source's own name.
-            if (MaskMatchCount(fs::path(source).filename().string(), kSourceMask) == 0) {
-                std::cerr << "quillet-cli: not a .docx document: " << source << '\n';
-                return kExitUsage;
-            }
-            if (firstFolder.empty())
-                firstFolder =
-                    withSlash(fs::path(source).parent_path().empty() ? std::string(".")
-                                                                     : fs::path(source).parent_path().string());
-            BatchRow row;
-            row.fileName = fs::path(source).filename().string();
-            row.sourcePath = source;
-            row.sourceSize = FileSizeOf(source);
-            rows.push_back(std::move(row));
-        } else {
-            std::cerr << "quillet-cli: no such file or folder: " << source << '\n';
+        fs::create_directories(outDir, ec);
+        if (ec || !fs::is_directory(outDir, ec)) {
+            printError((outputOption->count() > 0 ? "-o/--output: " : "") + ("cannot create output folder " + outDir) +
+                       ": " + (ec ? ec.message() : std::string("a file of that name exists")));
             return kExitUsage;
         }
     }
 
-    std::string outDir = outputDir.empty() ? firstFolder + "output/" : withSlash(outputDir);
-    try {
-        fs::create_directories(outDir);
-    } catch (const std::exception& e) {
-        std::cerr << "quillet-cli: cannot create output folder " << outDir << ": " << e.what() << '\n';
-        return kExitUsage;
-    }
-
     std::unique_ptr<WorkFolder> work;
     try {
-        work = std::make_unique<WorkFolder>(workDir);
+        if (workOption->count() > 0) {
+            work = WorkFolder::OpenNamed(workDir);
+        } else {
+            const char* tmp = std::getenv("TMPDIR");
+            const std::string tempBase = tmp && *tmp ? tmp : "/tmp";
+            RemoveAbandonedWorkFolders(tempBase);
+            work = WorkFolder::CreatePrivate(tempBase);
+        }
     } catch (const std::exception& e) {
-        std::cerr << "quillet-cli: " << e.what() << '\n';
+        printError(workOption->count() > 0 ? "--work-dir " + workDir + ": " + e.what() : std::string(e.what()));
         return kExitUsage;
     }
 
@@ -222,50 +297,82 @@ int main(int argc, char** argv) {
         keptPaths.push_back(row.sourcePath);
     for (const std::string& kept : keptPaths) {
         if (PathIsWithin(kept, work->packageDir())) {
-            std::cerr << "quillet-cli: " << kept << " lies inside the working folder " << work->packageDir()
-                      << ", which is emptied before each document\n";
+            printError((workOption->count() > 0 ? "--work-dir: " : "") + kept + " lies inside the working folder " +
+                       work->packageDir() + ", which is emptied before each document");
             return kExitUsage;
         }
     }
 
-    removeOnInterrupt(work->ownedRoot());
-    platform::SetNotifier([](std::string_view text) { std::cerr << "warning: " << text << '\n'; });
+    platform::SetNotifier(
+        [](std::string_view text) { std::fprintf(stderr, "warning: %s\n", EscapeControls(text).c_str()); });
     BatchDriver driver(work->packageDir());
     PrepareEngine(driver.context(), !noOptimize, !noPageMargin);
 
-    TerminalStatus status(!quiet && ::isatty(STDERR_FILENO));
-    std::size_t nameWidth = std::string("File Name").size();
-    for (const auto& row : rows)
-        nameWidth = std::max(nameWidth, row.fileName.size() + 2);
+    const bool stdoutIsTerminal = !stdoutClosed && ::isatty(STDOUT_FILENO);
+    // Failures go to stderr too whenever the list may not be seen: with -q, or when it goes to a file
+    // or a pipe.
+    const bool failuresToStderr = quiet || !stdoutIsTerminal;
+    Report report(!quiet, stdoutClosed);
+    TerminalStatus status(!quiet && ::isatty(STDERR_FILENO), rows.size());
+
+    std::vector<std::string> labels;
+    labels.reserve(rows.size());
+    std::size_t nameWidth = DisplayWidth("File Name");
+    for (const std::string& label : gathered.labels) {
+        labels.push_back("  " + EscapeControls(label));
+        nameWidth = std::max(nameWidth, DisplayWidth(labels.back()));
+    }
+    report.line(PadRight("File Name", nameWidth) + "  " + PadLeft("Source Size", 11) + "  " +
+                PadLeft("Target Size", 11) + "  Status");
     if (!quiet) {
-        std::cout << padRight("File Name", nameWidth) << "  " << padLeft("Source Size", 11) << "  "
-                  << padLeft("Target Size", 11) << "  Status\n";
         for (const auto& row : rows)
             if (row.sourceSize > kBigFileBytes) {
-                std::cerr << kBigFileWarning << '\n';
+                std::fprintf(stderr, "%.*s\n", static_cast<int>(kBigFileWarning.size()), kBigFileWarning.data());
                 break;
             }
-        std::cout.flush();
     }
 
+    int converted = 0;
+    status.startDocument(1);
     const int failed = driver.convertFiles(rows, outDir, status, [&](std::size_t i) {
         const BatchRow& row = rows[i];
         status.clear();
-        if (!quiet) {
-            std::cout << padRight("  " + row.fileName, nameWidth) << "  " << padLeft(FormatSizeKB(row.sourceSize), 11)
-                      << "  " << padLeft(row.targetSize, 11) << "  " << row.status << '\n';
-            if (!row.error.empty())
-                std::cout << "    " << row.error << '\n';
-            std::cout.flush();
-        } else if (!row.error.empty()) {
-            std::cerr << row.sourcePath << ": " << row.error << '\n';
+        if (row.status == kStatusOk)
+            ++converted;
+        report.line(PadRight(labels[i], nameWidth) + "  " + PadLeft(FormatSizeKB(row.sourceSize), 11) + "  " +
+                    PadLeft(row.targetSize, 11) + "  " + row.status);
+        if (!row.error.empty()) {
+            report.line("    " + EscapeControls(row.error));
+            if (failuresToStderr)
+                std::fprintf(stderr, "%s: %s\n", EscapeControls(row.sourcePath).c_str(),
+                             EscapeControls(row.error).c_str());
         }
+        status.startDocument(i + 2);
     });
     status.clear();
 
-    if (!quiet) {
-        // The finish message as the window shows it, with the line ends of a terminal.
-        std::cout << ReplaceAll(kFinishedMessage, "\r\n", "\n") << outDir << '\n';
+    if (platform::StopRequested())
+        return stopped(work.get(), converted, rows.size());
+    work->removePrivate();
+
+    // The finish message as the window shows it, with the line ends of a terminal.
+    const std::string finished = ReplaceAll(kFinishedMessage, "\r\n", "\n") + outDir;
+    std::size_t start = 0;
+    for (std::size_t end; (end = finished.find('\n', start)) != std::string::npos; start = end + 1)
+        report.line(std::string_view(finished).substr(start, end - start));
+    report.line(EscapeControls(finished.substr(start)));
+    const std::string count = closingCount(converted, failed, gathered.skipped);
+    report.line(count);
+    if (failed > 0 && failuresToStderr)
+        printError(count);
+
+    if (const int error = report.error()) {
+        printError("cannot write the list to standard output: " + std::string(std::strerror(error)));
+        return kExitFailed;
     }
+    // A signal that came while the finish message was written (a reader that went away) still
+    // ends the run as stopped.
+    if (platform::StopRequested())
+        return stopped(work.get(), converted, rows.size());
     return failed == 0 ? kExitOk : kExitFailed;
 }

@@ -3,13 +3,18 @@
 #include "package/PackageExtract.h"
 #include "package/PackageFolders.h"
 #include "package/ZipReader.h"
+#include "platform/Platform.h"
 #include "text/Errors.h"
 #include "text/FileIO.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -127,6 +132,98 @@ std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const String
     return rows;
 }
 
+namespace {
+
+// Reads a file in blocks, without blocking on a named pipe; every block is handed to visit with
+// the last overlap bytes of the previous block in front, so that a pattern of up to overlap + 1
+// bytes is never split. Stops when visit returns true. Returns false when the file cannot be read.
+template <typename Visit>
+bool scanFile(const std::string& path, std::size_t overlap, Visit visit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string window;
+    std::array<char, 64 * 1024> block{};
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        window.append(block.data(), static_cast<std::size_t>(got));
+        if (visit(std::string_view(window)))
+            break;
+        window.erase(0, window.size() > overlap ? window.size() - overlap : 0);
+    }
+    ::close(fd);
+    return ok;
+}
+
+constexpr std::string_view kOleSignature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
+// The stream name "EncryptedPackage" as an OLE directory entry stores it: UTF-16, little-endian.
+constexpr std::string_view kEncryptedPackageName{"E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32};
+// Signatures of the ZIP records: central header, local header, end record, ZIP64 end record and
+// locator.
+constexpr std::array<std::string_view, 5> kZipSignatures{
+    std::string_view{"PK\x01\x02", 4}, std::string_view{"PK\x03\x04", 4}, std::string_view{"PK\x05\x06", 4},
+    std::string_view{"PK\x06\x06", 4}, std::string_view{"PK\x06\x07", 4}};
+
+bool holdsZipSignature(std::string_view bytes) {
+    return std::any_of(kZipSignatures.begin(), kZipSignatures.end(),
+                       [&](std::string_view sig) { return bytes.find(sig) != std::string_view::npos; });
+}
+
+} // namespace
+
+std::string PackageFormatCause(const std::string& path) {
+    bool first = true;
+    bool zip = false;
+    bool ole = false;
+    bool encrypted = false;
+    const bool read = scanFile(path, kEncryptedPackageName.size() - 1, [&](std::string_view bytes) {
+        if (first) {
+            ole = bytes.substr(0, kOleSignature.size()) == kOleSignature;
+            first = false;
+        }
+        if (ole) {
+            encrypted = bytes.find(kEncryptedPackageName) != std::string_view::npos;
+            return encrypted;
+        }
+        zip = holdsZipSignature(bytes);
+        return zip;
+    });
+    if (!read)
+        return {};
+    if (first)
+        return "the file is empty";
+    if (encrypted)
+        return "the document is encrypted (password-protected)";
+    if (ole)
+        return "an OLE compound file (an older Word document?), not a ZIP package";
+    if (!zip)
+        return "not a ZIP package";
+    return {};
+}
+
+std::string WithCause(std::string_view text, std::string_view cause) {
+    if (cause.empty())
+        return std::string(text);
+    if (!text.empty() && text.back() == '.')
+        text.remove_suffix(1);
+    std::string result(text);
+    result += ": ";
+    result += cause;
+    return result;
+}
+
 BatchDriver::BatchDriver(std::string workDir) : m_zip(std::make_unique<TZipReader>()), m_workDir(std::move(workDir)) {
     if (!m_workDir.empty() && m_workDir.back() != '/')
         m_workDir += '/';
@@ -145,9 +242,96 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
 }
 
+// The safe point between steps: raises EUserCanceled when a stop was requested.
+void stopPoint() {
+    if (platform::StopRequested())
+        throw EUserCanceled();
+}
+
+// Passes the engine's progress on, and makes each report a safe point to stop at: the passes run
+// between those reports and share no state that a stop could leave half changed.
+class StoppingSink final : public StatusSink {
+public:
+    explicit StoppingSink(StatusSink& inner) : m_inner(inner) {}
+    void showStatus(std::string_view text) override {
+        m_inner.showStatus(text);
+        stopPoint();
+    }
+    void showGauge(int percent) override {
+        m_inner.showGauge(percent);
+        stopPoint();
+    }
+
+private:
+    StatusSink& m_inner;
+};
+
+constexpr std::string_view kMainPart = "word/document.xml";
+
+// Extracts the package, giving the reader's errors their cause.
+void extractWithCause(TZipReader& zip, const std::string& sourcePath, const std::string& destDir) {
+    try {
+        ExtractPackage(zip, sourcePath, destDir);
+    } catch (const EUserCanceled&) {
+        throw;
+    } catch (const EFOpenError& e) {
+        if (e.cause().empty())
+            throw;
+        throw EConversionError(WithCause(e.what(), e.cause()));
+    } catch (const ECantWriteUCF& e) {
+        if (e.cause().empty())
+            throw;
+        throw EConversionError(WithCause(e.what(), e.cause()));
+    } catch (const EIncompleteZip& e) {
+        std::string cause = PackageFormatCause(sourcePath);
+        if (cause.empty())
+            cause = "the archive's end record is missing; the file may be cut short";
+        throw EConversionError(WithCause(e.what(), cause));
+    } catch (const EZipReaderError& e) {
+        const std::string cause = PackageFormatCause(sourcePath);
+        if (cause.empty())
+            throw;
+        throw EConversionError(WithCause(e.what(), cause));
+    } catch (const EZCompressionError& e) {
+        throw EConversionError(WithCause(e.what(), "the compressed data is damaged"));
+    }
+}
+
+// True when the extracted package has a main document part.
+bool hasMainPart(const std::string& packageDir) {
+    try {
+        MainDocumentPart(packageDir);
+        return true;
+    } catch (const EConversionError&) {
+        return false;
+    }
+}
+
+// Loads the extracted parts. A missing main part gets the reason: the package's own entry was left
+// out by the reader (damaged, or not extractable), or the source is no package at all.
+void loadWithCause(ConversionContext& ctx, const TZipReader& zip, const std::string& sourcePath) {
+    try {
+        LoadPackageTexts(ctx);
+    } catch (const EConversionError& e) {
+        if (hasMainPart(ctx.packageDir))
+            throw;
+        for (const TSkippedEntry& skipped : zip.SkippedEntries()) {
+            if (skipped.name != kMainPart)
+                continue;
+            const std::string what = skipped.damaged ? " is damaged" : " could not be extracted";
+            throw EConversionError(WithCause(std::string(kMainPart) + what, skipped.reason));
+        }
+        const std::string cause = PackageFormatCause(sourcePath);
+        if (cause.empty())
+            throw;
+        throw EConversionError(WithCause(e.what(), cause));
+    }
+}
+
 } // namespace
 
 void BatchDriver::convFile(const std::string& sourcePath, const std::string& outputPath, StatusSink& sink) {
+    stopPoint();
     sink.showGauge(0);
     ResetDocumentState(m_ctx);
     sink.showStatus("Opening " + sourcePath);
@@ -163,12 +347,17 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     // Empty the whole working folder, not just its pictures: a package lacking a part must never
     // be converted with the part an earlier package left behind.
     ClearWorkDir(m_workDir);
-    ExtractPackage(*m_zip, sourcePath, m_workDir);
+    extractWithCause(*m_zip, sourcePath, m_workDir);
+    stopPoint();
 
     sink.showStatus("Converting " + sourcePath);
-    LoadPackageTexts(m_ctx);
-    RunPasses(m_ctx, sink);
+    loadWithCause(m_ctx, *m_zip, sourcePath);
+    StoppingSink stopping(sink);
+    RunPasses(m_ctx, stopping);
 
+    stopPoint();
+    // From here on the document is finished even when a stop is requested: a page without its
+    // pictures would be worse than waiting for the copy.
     sink.showStatus("Saving " + outputPath);
     SaveWorkText(m_ctx, outputPath);
     CopyFolderFiles(m_workDir + "word/media/", MediaFolderFor(outputPath));
@@ -180,11 +369,20 @@ int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& ou
     // Pages written by this batch: two documents whose names differ only in the extension's case
     // ("a.docx", "a.DOCX") or that come from different folders would otherwise share one page.
     std::set<std::string> written;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        BatchRow& row = rows[i];
+    auto clearResults = [](BatchRow& row) {
         row.targetSize.clear();
         row.status.clear();
         row.error.clear();
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        BatchRow& row = rows[i];
+        clearResults(row);
+        if (platform::StopRequested()) {
+            // Rows not reached keep no result of an earlier batch either.
+            for (std::size_t j = i + 1; j < rows.size(); ++j)
+                clearResults(rows[j]);
+            break;
+        }
         if (row.checked) {
             const std::string outputPath = outputDir + OutputNameFor(row.fileName);
             try {
@@ -194,6 +392,12 @@ int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& ou
                 row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
                 row.status = kStatusOk;
             } catch (const std::exception& e) {
+                if (platform::StopRequested()) {
+                    // Cut short, not failed: whatever the error says, a stop caused it.
+                    for (std::size_t j = i; j < rows.size(); ++j)
+                        clearResults(rows[j]);
+                    break;
+                }
                 row.targetSize = kTargetError;
                 row.status = kStatusError;
                 row.error = ErrorMessage(e);

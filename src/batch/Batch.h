@@ -63,6 +63,18 @@ struct BatchRow {
     std::string error;
 };
 
+// Why the file at path cannot be a .docx package, judged from its bytes, or empty when it may be one:
+// "the file is empty", "the document is encrypted (password-protected)" (an encrypted document is
+// an OLE compound file holding an "EncryptedPackage" stream), "an OLE compound file (an older Word
+// document?), not a ZIP package", or "not a ZIP package" when the file holds no ZIP record
+// signature at all. Empty also when the file cannot be read.
+std::string PackageFormatCause(const std::string& path);
+
+// text with the cause added after it: "Cannot open file a.docx" and "Permission denied" give
+// "Cannot open file a.docx: Permission denied". A full stop ending text is dropped first; an empty
+// cause leaves text as it is.
+std::string WithCause(std::string_view text, std::string_view cause);
+
 // Builds one checked row per listed file of sourceDir (a folder text ending in "/").
 std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const StringList& files,
                                       const std::vector<std::int64_t>& sizes);
@@ -86,6 +98,17 @@ public:
     // outputPath and the pictures into its media folder. Errors propagate; the steps after the
     // failing one do not run. Raises EConversionError, before anything is cleared, when the source
     // or the page lies inside the working folder (emptying it would delete them).
+    //
+    // Errors of the package carry their cause where it is known, after the error's own text: the
+    // operating system's reason a file cannot be opened or written, what the source is when it is no
+    // ZIP package (PackageFormatCause), or that the main document part is in the package but damaged
+    // ("word/document.xml is damaged: CRC mismatch").
+    //
+    // A stop request (platform::RequestStop) is looked at before the document starts, between ZIP
+    // entries and data blocks, after the extraction, at each status the passes report and before the
+    // page is saved; it raises EUserCanceled there, leaving no page. Once saving has begun the
+    // document is finished. Whoever catches the error tells a stop from a failure by
+    // platform::StopRequested().
     void convFile(const std::string& sourcePath, const std::string& outputPath, StatusSink& sink);
 
     // Converts every checked row into outputDir (ending in "/") with the given options and fills
@@ -93,6 +116,11 @@ public:
     // "Error" and its message, and the batch goes on. A document whose page would replace a page
     // this batch already wrote fails instead of overwriting it. afterRow runs after each row (for repaints
     // and the progress bar). Returns the number of failed documents.
+    //
+    // A stop request ends the batch at the next safe point: the document cut short and every row
+    // after it are left without result columns and without an afterRow call, and the caller finds
+    // platform::StopRequested() set. A request made before the call stops the batch before its first
+    // row; the caller clears it (platform::ClearStopRequest) before a batch it wants to run.
     int convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                      const std::function<void(std::size_t row)>& afterRow = {});
 

@@ -3,7 +3,10 @@
 #include "text/FileIO.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -74,6 +77,43 @@ bool ListSourceFiles(const std::string& folder, std::string_view mask, StringLis
     for (const std::string& name : files)
         sizes.push_back(FileSizeOf(folder + name));
     return true;
+}
+
+SourceInfo ExamineSource(const std::string& path) {
+    SourceInfo info;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int code = errno;
+        struct stat linkInfo {};
+        if (code == ENOENT && ::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+            info.kind = SourceKind::NotAFile;
+            info.reason = "a symbolic link to nothing";
+        } else if (code == ENOENT) {
+            info.kind = SourceKind::Missing;
+        } else {
+            info.kind = SourceKind::Unreachable;
+            info.reason = std::strerror(code);
+        }
+        return info;
+    }
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    if (S_ISREG(st.st_mode)) {
+        info.kind = SourceKind::Document;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.kind = SourceKind::Folder;
+    } else {
+        info.kind = SourceKind::NotAFile;
+        if (S_ISFIFO(st.st_mode))
+            info.reason = "a named pipe (FIFO)";
+        else if (S_ISSOCK(st.st_mode))
+            info.reason = "a socket";
+        else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            info.reason = "a device";
+        else
+            info.reason = "not a regular file";
+    }
+    return info;
 }
 
 int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {

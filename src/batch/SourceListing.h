@@ -33,6 +33,30 @@ int MaskMatchCount(std::string_view name, std::string_view mask);
 bool ListSourceFiles(const std::string& folder, std::string_view mask, StringList& files,
                      std::vector<std::int64_t>& sizes);
 
+// What a source path names, found without opening it (opening a named pipe would wait for a
+// writer).
+enum class SourceKind {
+    Document,   // a regular file, or a link to one
+    Folder,     // a folder, or a link to one
+    NotAFile,   // something that can hold no document: a named pipe, a socket, a device, a dangling link
+    Missing,    // nothing at all by that name
+    Unreachable // it cannot be looked at: the operating system's reason says why
+};
+
+struct SourceInfo {
+    SourceKind kind = SourceKind::Missing;
+    // For NotAFile what the path names ("a named pipe (FIFO)", "a socket", "a device", "a symbolic
+    // link to nothing"); for Unreachable the operating system's reason ("Permission denied").
+    std::string reason;
+    // The file's identity (Document and Folder), telling two spellings of one file apart from two
+    // files.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Examines path, following symbolic links. Never raises, never opens the path.
+SourceInfo ExamineSource(const std::string& path);
+
 // Negative, zero or positive as a sorts before, equal to or after b. Names are compared with the
 // letters A-Z folded to lower case; names equal that way are ordered by their bytes, so the order
 // is total and "A.docx" comes right before "a.docx". Bytes above 127 (UTF-8 sequences) are compared

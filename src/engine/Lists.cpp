@@ -1,9 +1,413 @@
+// Numbered and bulleted paragraphs into HTML lists: each numbered paragraph with text becomes a list
+// item, each run of adjacent items a list whose kind comes from the numbering definitions, and the
+// items' levels open and close nested lists.
+
 #include "engine/Passes.h"
+#include "engine/PropertyCss.h"
+#include "engine/TextEdits.h"
+#include "engine/Units.h"
+#include "text/Errors.h"
+
+#include <cstdint>
+#include <unordered_map>
 
 namespace quillet {
 
-// Not converted yet: the markup these passes handle passes through unchanged.
-void ListItemPass(ConversionContext&) {}
-void ListBuildPass(ConversionContext&) {}
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+constexpr std::string_view kNumPr = "<numPr>";
+constexpr std::string_view kNumPrEnd = "</numPr>";
+constexpr std::string_view kParaStart = "<p>";
+constexpr std::string_view kParaEnd = "</p>";
+constexpr std::string_view kItemStart = "<li>";
+constexpr std::string_view kItemEnd = "</li>";
+
+// 0-based offset of literal at or after from, ignoring the case of A-Z; kNone when absent.
+std::size_t findFolded(std::string_view text, std::string_view literal, std::size_t from) {
+    if (from >= text.size())
+        return kNone;
+    const Pos hit = PosFrom(text, literal, static_cast<Pos>(from) + 1, true);
+    return hit == 0 ? kNone : static_cast<std::size_t>(hit - 1);
+}
+
+bool startsWithFolded(std::string_view text, std::size_t at, std::string_view literal) {
+    return at <= text.size() && text.size() - at >= literal.size() &&
+           findFolded(text.substr(at, literal.size()), literal, 0) == 0;
+}
+
+// White space between list items, as "\s" matches it: what separates the items is the markup's
+// own line breaks and indentation, which are ASCII.
+bool isPatternSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The last occurrence of a literal starting at or before an offset, for offsets asked in an order
+// that never decreases: one forward walk over the occurrences serves all questions.
+class LastOccurrence {
+public:
+    LastOccurrence(std::string_view text, std::string_view literal)
+        : m_text(text), m_literal(literal), m_next(text.find(literal)) {}
+
+    // kNone when the literal does not start at or before offset.
+    std::size_t atOrBefore(std::size_t offset) {
+        while (m_next != kNone && m_next <= offset) {
+            m_last = m_next;
+            m_next = m_text.find(m_literal, m_next + 1);
+        }
+        return m_last;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    std::size_t m_next;
+    std::size_t m_last = kNone;
+};
+
+// Whether a stretch of the text keeps a character once every tag is deleted from it, a tag being
+// "<", at least one further character and the next ">" (what the pattern "<[^>]+>" matches), so a
+// blank or a line break between tags counts as text. Stretches are asked for with starts that
+// never decrease and, for one start, ends that grow; a stretch that shares its start with the one
+// before resumes that one's scan, which keeps a paragraph holding several numbering elements from
+// being scanned again for each.
+class TagFreeText {
+public:
+    explicit TagFreeText(std::string_view text) : m_text(text) {}
+
+    // The stretch [first, last).
+    bool anyIn(std::size_t first, std::size_t last) {
+        if (first != m_first) {
+            m_first = first;
+            m_next = first;
+            m_found = false;
+        }
+        if (m_found)
+            return true;
+        while (m_next < last) {
+            if (m_text[m_next] != '<') {
+                m_found = true;
+                return true;
+            }
+            const std::size_t close = m_text.find('>', m_next + 1);
+            // A "<" left open up to the end of this stretch stays; a longer stretch may close it.
+            if (close == kNone || close >= last)
+                return true;
+            if (close == m_next + 1) {
+                m_found = true;
+                return true;
+            }
+            m_next = close + 1;
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_first = kNone;
+    std::size_t m_next = 0;
+    bool m_found = false;
+};
+
+// Numbering identifier "0" means "no numbering": it switches off the numbering a style would give.
+bool switchesNumberingOff(std::string_view numPr) {
+    const std::string id = ElementVal(numPr, "numId");
+    return !id.empty() && id.find_first_not_of('0') == std::string::npos;
+}
+
+// The first occurrence of an opening literal whose value (the text after the literal, up to the
+// next double quote) starts with a given text: the occurrence a literal search for the opening
+// followed by that text finds. A trie over the values, each node holding the first occurrence
+// that passes through it, answers in the length of the asked text.
+class PrefixIndex {
+public:
+    PrefixIndex(std::string_view text, std::string_view opener) {
+        m_first.push_back(kNone);
+        for (std::size_t at = text.find(opener); at != kNone; at = text.find(opener, at + opener.size())) {
+            const std::size_t valueStart = at + opener.size();
+            std::size_t valueEnd = text.find('"', valueStart);
+            if (valueEnd == kNone)
+                valueEnd = text.size();
+            std::uint32_t node = 0;
+            if (m_first[node] == kNone)
+                m_first[node] = at;
+            for (std::size_t i = valueStart; i < valueEnd; ++i) {
+                const std::uint64_t key = edgeKey(node, text[i]);
+                const auto found = m_edges.find(key);
+                if (found == m_edges.end()) {
+                    const auto child = static_cast<std::uint32_t>(m_first.size());
+                    m_first.push_back(at);
+                    m_edges.emplace(key, child);
+                    node = child;
+                } else {
+                    node = found->second;
+                }
+            }
+        }
+    }
+
+    // 0-based offset of the opening literal, or kNone.
+    std::size_t firstWithPrefix(std::string_view prefix) const {
+        std::uint32_t node = 0;
+        for (char c : prefix) {
+            const auto found = m_edges.find(edgeKey(node, c));
+            if (found == m_edges.end())
+                return kNone;
+            node = found->second;
+        }
+        return m_first[node];
+    }
+
+private:
+    static std::uint64_t edgeKey(std::uint32_t node, char c) {
+        return (static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(c);
+    }
+
+    std::vector<std::size_t> m_first;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
+};
+
+// The list kind of each numbering identifier, read from the numbering definitions. Identifiers
+// match as prefixes, as a literal search for the element's opening and the identifier does: "1"
+// finds the instance "10" when that comes first, and an empty identifier finds the first instance.
+class NumberingFormats {
+public:
+    explicit NumberingFormats(std::string_view numbering)
+        : m_text(numbering), m_instances(numbering, kInstanceOpen), m_abstracts(numbering, kAbstractOpen) {}
+
+    // "ol" when the first level of the abstract numbering behind the first numbering identifier
+    // element of text has the format "decimal", "ul" for every other format or none.
+    const std::string& listTag(std::string_view text) {
+        const std::string numId = TextBetween(text, "<numId val=\"", "\"");
+        const auto known = m_tagById.find(numId);
+        if (known != m_tagById.end())
+            return known->second;
+        const std::string absId =
+            AttrValue(elementText(m_instances.firstWithPrefix(numId), kInstanceOpen, "</num>"), "<abstractNumId val");
+        const std::string format =
+            AttrValue(elementText(m_abstracts.firstWithPrefix(absId), kAbstractOpen, "</abstractNum>"), "<numFmt val");
+        return m_tagById.emplace(numId, format == "decimal" ? "ol" : "ul").first->second;
+    }
+
+private:
+    static constexpr std::string_view kInstanceOpen = "<num numId=\"";
+    static constexpr std::string_view kAbstractOpen = "<abstractNum abstractNumId=\"";
+
+    // The text after the opening at `at` up to the next closing literal; empty when either is
+    // missing or the closing follows the opening directly.
+    std::string_view elementText(std::size_t at, std::string_view open, std::string_view close) const {
+        if (at == kNone)
+            return {};
+        const std::size_t start = at + open.size();
+        const std::size_t end = m_text.find(close, start);
+        if (end == kNone)
+            return {};
+        return m_text.substr(start, end - start);
+    }
+
+    std::string_view m_text;
+    PrefixIndex m_instances;
+    PrefixIndex m_abstracts;
+    std::unordered_map<std::string, std::string> m_tagById;
+};
+
+// Whether item holds a level element, with or without a value.
+bool hasLevelElement(std::string_view item) {
+    constexpr std::string_view kOpen = "<ilvl";
+    for (std::size_t at = item.find(kOpen); at != kNone; at = item.find(kOpen, at + 1)) {
+        const std::size_t after = at + kOpen.size();
+        if (after == item.size() || item[after] == '/' || item[after] == '>' || isPatternSpace(item[after]))
+            return true;
+    }
+    return false;
+}
+
+// The level of a list item: the value of its first level element, or 0 when it has none (the
+// numbering element then names only the identifier, and level 0 is the default). Raises
+// EConvertError naming the value when a level element's value is not a whole number.
+int itemLevel(std::string_view item) {
+    const std::string level = ElementVal(item, "ilvl");
+    if (level.empty() && !hasLevelElement(item))
+        return 0;
+    try {
+        return ParseWholeNumber(level);
+    } catch (const EConvertError&) {
+        throw EConvertError("List level '" + level + "' is not a valid integer value");
+    }
+}
+
+// The next run of list items at or after from: a "<li>", everything up to the first "</li>" after
+// it and the white space after that, repeated while the next item starts right there (the pattern
+// "((<li>.+?</li>\s*)+)"). False when there is none.
+bool nextRun(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
+    start = findFolded(text, kItemStart, from);
+    if (start == kNone)
+        return false;
+    std::size_t close = findFolded(text, kItemEnd, start + kItemStart.size() + 1);
+    // Without an end after this item no later item has one either.
+    if (close == kNone)
+        return false;
+    for (;;) {
+        end = close + kItemEnd.size();
+        while (end < text.size() && isPatternSpace(text[end]))
+            ++end;
+        if (!startsWithFolded(text, end, kItemStart))
+            return true;
+        close = findFolded(text, kItemEnd, end + kItemStart.size() + 1);
+        if (close == kNone)
+            return true;
+    }
+}
+
+// Finds the lists of text in order: each from "<ol>" or "<ul>" to the first end tag of the same
+// name after it (the pattern "<([uo]l)>.+?</\1>").
+class ListScanner {
+public:
+    explicit ListScanner(std::string_view text) : m_text(text) {}
+
+    bool next(std::size_t& start, std::size_t& end) {
+        for (;;) {
+            if (m_nextOl == kUnknown || (m_nextOl != kNone && m_nextOl < m_from))
+                m_nextOl = findFolded(m_text, "<ol>", m_from);
+            if (m_nextUl == kUnknown || (m_nextUl != kNone && m_nextUl < m_from))
+                m_nextUl = findFolded(m_text, "<ul>", m_from);
+            const bool ordered = m_nextOl != kNone && (m_nextUl == kNone || m_nextOl < m_nextUl);
+            const std::size_t candidate = ordered ? m_nextOl : m_nextUl;
+            if (candidate == kNone)
+                return false;
+            bool& unclosed = ordered ? m_noMoreOlEnd : m_noMoreUlEnd;
+            const std::size_t close = unclosed ? kNone : findFolded(m_text, ordered ? "</ol>" : "</ul>", candidate + 5);
+            if (close == kNone) {
+                // No later list of this kind can close either; look for the other kind.
+                unclosed = true;
+                m_from = candidate + 1;
+                continue;
+            }
+            start = candidate;
+            end = close + 5;
+            m_from = end;
+            return true;
+        }
+    }
+
+private:
+    static constexpr std::size_t kUnknown = kNone - 1;
+
+    std::string_view m_text;
+    std::size_t m_from = 0;
+    std::size_t m_nextOl = kUnknown;
+    std::size_t m_nextUl = kUnknown;
+    bool m_noMoreOlEnd = false;
+    bool m_noMoreUlEnd = false;
+};
+
+// One list's text with a nested list opened before each item deeper than the item before it and
+// one closed before each item shallower, whatever the size of the step. tag is the tag determined
+// last (it carries over from list to list and closes what it did not open); changed is set once a
+// nested list has been opened in any list.
+std::string nestLevels(std::string_view list, std::string& tag, bool& changed, NumberingFormats& formats) {
+    StringList pieces = SplitString(list, kItemEnd);
+    bool closedLast = true;
+    int previous = itemLevel(pieces[0]);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        pieces[i] += kItemEnd;
+        const int level = itemLevel(pieces[i]);
+        if (level > previous) {
+            tag = formats.listTag(pieces[i]);
+            pieces[i].insert(0, "<" + tag + ">");
+            changed = true;
+            closedLast = false;
+        }
+        if (level < previous) {
+            pieces[i].insert(0, "</" + tag + ">");
+            closedLast = true;
+        }
+        previous = level;
+    }
+    if (!closedLast)
+        pieces.back().insert(0, "</" + tag + ">");
+    return JoinList(pieces, "");
+}
+
+} // namespace
+
+std::string ListTag(const ConversionContext& ctx, std::string_view text) {
+    NumberingFormats formats(ctx.numberingText);
+    return formats.listTag(text);
+}
+
+void ListItemPass(ConversionContext& ctx) {
+    ctx.listsPresent = false;
+    const std::string_view text = ctx.workText;
+    std::size_t pos = text.find(kNumPr);
+    if (pos == kNone)
+        return;
+    ctx.listsPresent = true;
+
+    LastOccurrence paragraphStarts(text, kParaStart);
+    TagFreeText tagFree(text);
+    std::vector<TextEdit> edits;
+    while (pos != kNone) {
+        const std::size_t end = text.find(kParaEnd, pos);
+        // A numbering element after the last paragraph end belongs to no paragraph.
+        if (end == kNone)
+            break;
+        const std::size_t numPrEnd = text.find(kNumPrEnd, pos);
+        const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
+        const std::size_t from = paragraphStarts.atOrBefore(pos);
+        // Without a paragraph start before it, the paragraph counts from the first byte through
+        // the "<" of its end tag.
+        const bool hasText = from == kNone ? tagFree.anyIn(0, end + 1) : tagFree.anyIn(from, end);
+        if (hasText && !switchesNumberingOff(numPr)) {
+            edits.push_back({from == kNone ? 0 : from, 0, std::string(kItemStart)});
+            edits.push_back({end + kParaEnd.size(), 0, std::string(kItemEnd)});
+        }
+        pos = text.find(kNumPr, end);
+    }
+    if (!edits.empty())
+        ctx.workText = ApplyEdits(text, std::move(edits));
+}
+
+void ListBuildPass(ConversionContext& ctx) {
+    if (!ctx.listsPresent)
+        return;
+    NumberingFormats formats(ctx.numberingText);
+    std::string tag;
+
+    // Each run of items becomes a list of the kind of its first item's numbering. Runs are wrapped
+    // where they stand, so two runs of the same text are wrapped once each.
+    std::vector<TextEdit> edits;
+    {
+        const std::string_view text = ctx.workText;
+        std::size_t from = 0;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        while (nextRun(text, from, start, end)) {
+            tag = formats.listTag(text.substr(start, end - start));
+            edits.push_back({start, 0, "<" + tag + ">"});
+            edits.push_back({end, 0, "</" + tag + ">"});
+            from = end;
+        }
+        if (edits.empty())
+            return;
+    }
+    const std::string wrapped = ApplyEdits(ctx.workText, std::move(edits));
+
+    // Levels: once one list has opened a nested list, every list from there on is rewritten, with
+    // the tag carried over from the one before.
+    edits.clear();
+    bool changed = false;
+    ListScanner lists(wrapped);
+    std::size_t start = 0;
+    std::size_t end = 0;
+    while (lists.next(start, end)) {
+        const std::string_view list = std::string_view(wrapped).substr(start, end - start);
+        std::string nested = nestLevels(list, tag, changed, formats);
+        if (changed)
+            edits.push_back({start, end - start, std::move(nested)});
+    }
+    ctx.workText = ApplyEdits(wrapped, std::move(edits));
+}
 
 } // namespace quillet

@@ -44,11 +44,70 @@ void AssemblePage(ConversionContext& ctx);
 void BuildStyleTable(ConversionContext& ctx);
 
 // Tables.cpp ---------------------------------------------------------------------------------------
+
+// Turns tables, rows and cells into HTML table markup: the property passes below, then the renames
+// of the remaining tags, row heights and grid columns. The paragraphs inside cells stay for the
+// paragraph pass.
 void TablePass(ConversionContext& ctx);
 
+// Each table start tag with its property block becomes "<table", the width, the other attributes in
+// the order of their elements, ">". A block without its end tag ends the rewrite there: the rest of
+// the text stays as it is. A table start tag with attributes of its own but no property block
+// becomes "<tbl>", left for the rename to "<table>".
+void TablePropertiesPass(ConversionContext& ctx);
+// The width of a table width element: "100%" for a "pct" width of 5000, "638px" for a "dxa" width
+// of 9576, the bare number for other types, empty for a missing or zero width.
+std::string TableWidth(const ConversionContext& ctx, std::string_view tag);
+// " border=N" from the first inside-horizontal border's size, then the style attribute with the
+// group's border CSS; each only when present.
+std::string TableBorderAttributes(const ConversionContext& ctx, std::string_view group);
+// The body of the style element whose start tag ends with styleId="ID">, from stylesText; empty
+// when there is none.
+std::string StyleDefinition(const ConversionContext& ctx, std::string_view styleId);
+
+// Vertical merges become row spans on the merge's first cell, written "<tc><rowspan=N>", and the
+// cells that continue them are removed with their content; horizontal spans become " colspan=N"
+// right after "<tc". Continuing cells are matched to the merge start above them by grid column,
+// within their own table. A continuing cell with no merge start above it stays as a plain cell.
+// Raises EConvertError for a span that is not a whole number in a row that holds a merge.
+void MergedCellsPass(ConversionContext& ctx);
+// Each cell property block is removed and its CSS put on the cell start tag as style="...". A
+// block without its end tag ends the rewrite there: the rest of the text stays as it is.
+void CellPropertiesPass(ConversionContext& ctx);
+// Padding declarations of a cell margin element: the shorthand when all four sides are given,
+// else one declaration per given side (top, left, right, bottom); empty when none is given.
+std::string CellMarginsCss(const ConversionContext& ctx, std::string_view element);
+
+// Replaces every match of SharedRegex's current pattern in workText by prefix + the pixels of the
+// twips in submatch `group` + suffix, through the splice lists and one rebuild.
+void ReplaceTwipsGroup(ConversionContext& ctx, int group, std::string_view prefix, std::string_view suffix);
+// Rebuilds workText once with the replacements recorded in spliceSpans and spliceTexts; nothing
+// happens when spliceTexts is empty.
+void ApplySplices(ConversionContext& ctx);
+
+// The name of an element text starting with "<": empty when the text holds no white space at all,
+// so bare elements such as "<vMerge/>" have no name.
+std::string TagName(std::string_view text);
+// The next whole element of text at or after the 1-based position pos: an empty element through
+// its "/>", or an element with content through its end tag. pos moves past it. An element whose
+// end tag is missing is passed over (with its content when an end tag of its bare name follows)
+// and the search goes on. Empty when no element follows.
+std::string NextElement(std::string_view text, Pos& pos);
+
 // Lists.cpp ----------------------------------------------------------------------------------------
+
+// Sets ctx.listsPresent when workText holds a numbering element, and wraps each numbered paragraph
+// that has text (anything outside its tags, a blank included) in "<li>" and "</li>". A paragraph
+// whose numbering identifier is 0 (numbering switched off) is no item.
 void ListItemPass(ConversionContext& ctx);
+// When ctx.listsPresent is set: wraps each run of list items (only white space between them) in
+// "<ol>" or "<ul>" by its first item's numbering, then opens a nested list before each item
+// deeper than the one before it and closes one before each item shallower. Raises EConvertError
+// when an item's level element holds no whole number.
 void ListBuildPass(ConversionContext& ctx);
+// "ol" when the numbering named by the first numbering identifier element of text has the format
+// "decimal" at its first level, else "ul" (also when ctx.numberingText does not define it).
+std::string ListTag(const ConversionContext& ctx, std::string_view text);
 
 // Paragraphs.cpp -----------------------------------------------------------------------------------
 void ParagraphPass(ConversionContext& ctx);
@@ -56,11 +115,30 @@ void RunMarkupCleanup(ConversionContext& ctx);
 void TabPass(ConversionContext& ctx);
 
 // LinksImagesFields.cpp ----------------------------------------------------------------------------
+
+// Wraps each paragraph holding a drop-cap frame in "<div style="float:left">" and "</div>".
 void DropCapPass(ConversionContext& ctx);
+// Hyperlinks become anchors to "#" + their anchor or to their relationship's target (empty
+// hyperlink elements first, then those with content); bookmark starts become named anchors and
+// every other bookmark element goes. Targets reach the page verbatim.
 void LinkPass(ConversionContext& ctx);
-// mediaWord is the folder word of the package ("media"), replaced by OutputBaseName + ".media".
+// Each drawing element becomes an image element with the picture's relationship target as source,
+// its horizontal alignment and its extent in pixels. A source in the package's folder mediaWord
+// ("media/...") is pointed into the page's media folder, OutputBaseName + "." + mediaWord. Raises
+// EConvertError when an extent is not a whole number.
 void ImagePass(ConversionContext& ctx, std::string_view mediaWord);
+// Treats everything from the first field begin marker to the last field end marker as one field
+// region: instructions go everywhere, the two outer markers and the separators go, every further
+// begin marker becomes a right-floating span, and empty spans and bold elements with attributes
+// inside the region go. Without both markers only the instructions go.
 void FieldPass(ConversionContext& ctx);
+
+// The target of the relationship whose Id attribute is id, wherever that attribute stands in the
+// element; empty when ctx.relsText has no such relationship or it has no target.
+std::string RelTarget(const ConversionContext& ctx, std::string_view id);
+// An integer text in EMU (914400 per inch) as whole pixels at 96 per inch: divided by 9525 and
+// rounded to the nearest integer. Raises EConvertError when the text is not a whole number.
+std::string EmuToPx(std::string_view emu);
 
 // HtmlCleanerStep.cpp ------------------------------------------------------------------------------
 

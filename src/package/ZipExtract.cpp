@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
@@ -144,7 +145,7 @@ public:
         int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0 && errno != EINTR)
-            throw ECantWriteUCF();
+            throw ECantWriteUCF(std::strerror(errno));
     }
 
 private:
@@ -153,8 +154,9 @@ private:
             ssize_t n = ::write(m_fd, data, count);
             if (n < 0 && errno == EINTR)
                 continue;
+            // A write that takes nothing without an error means the device is full.
             if (n <= 0)
-                throw ECantWriteUCF();
+                throw ECantWriteUCF(std::strerror(n < 0 ? errno : ENOSPC));
             data += n;
             count -= static_cast<std::size_t>(n);
         }
@@ -268,6 +270,7 @@ void inflateEntry(ZipArchiveFile& archive, std::uint64_t offset, std::uint64_t s
 } // namespace
 
 int TZipReader::ExtractAll() {
+    m_skipped.clear();
     try {
         LoadDirectory();
         loadDirectoryStrict(true);
@@ -312,16 +315,16 @@ bool TZipReader::selectEntry(const TZipHeaderInfo& entry) const {
 
 bool TZipReader::extractFolder(const TZipHeaderInfo& entry) {
     if (entry.IsEncrypted())
-        return false; // skipped like every encrypted entry
+        return skip(entry, "encrypted"); // skipped like every encrypted entry
     std::vector<std::string> folders;
     std::string file;
     if (!relativeParts(entry, folders, file))
-        return false;
+        return skip(entry, "unsafe name");
     if (!m_recreateDirs || folders.empty())
         return true; // the target is DestDir itself, which is left as it is
     std::string path = makeFolders(m_destDir.empty() ? "." : m_destDir, folders);
-    if (path.empty())
-        return false; // not creatable, or it would lead through a symbolic link
+    if (path.empty()) // not creatable, or it would lead through a symbolic link
+        return skip(entry, "cannot create the folder");
     mode_t mode = unixModeOf(entry);
     if (m_retainAttributes && mode != 0)
         ::chmod(path.c_str(), safeFolderMode(mode)); // a failure keeps the default permissions
@@ -330,12 +333,14 @@ bool TZipReader::extractFolder(const TZipHeaderInfo& entry) {
 
 bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalDeclared) {
     // A password is never supplied, so encrypted entries cannot be read.
-    if (entry.IsEncrypted() || isSpecialFile(entry))
-        return false;
+    if (entry.IsEncrypted())
+        return skip(entry, "encrypted");
+    if (isSpecialFile(entry))
+        return skip(entry, "not a regular file");
     std::vector<std::string> folders;
     std::string file;
     if (!relativeParts(entry, folders, file))
-        return false;
+        return skip(entry, "unsafe name");
     if (!m_recreateDirs)
         folders.clear();
 
@@ -355,7 +360,7 @@ bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalD
 
     std::string folder = makeFolders(m_destDir.empty() ? "." : m_destDir, folders);
     if (folder.empty())
-        return false;
+        return skip(entry, "cannot create its folder");
     const std::string target = folder + "/" + file;
     const std::time_t entryTime = DosDateTimeToTime(entry.lastModFileTimeDate);
 
@@ -363,39 +368,40 @@ bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalD
     if (::lstat(target.c_str(), &st) == 0) {
         // Only a regular file is ever replaced; never a folder, link or device.
         if (!S_ISREG(st.st_mode))
-            return false;
+            return skip(entry, "something other than a file is in its place");
+        constexpr const char* kKept = "the existing file was kept";
         switch (m_overwriteMode) {
         case TUZOverwriteMode::Always:
             break;
         case TUZOverwriteMode::Prompt:
         case TUZOverwriteMode::Never:
-            return false;
+            return skip(entry, kKept);
         case TUZOverwriteMode::ifNewer:
             if (!(entryTime > st.st_mtim.tv_sec))
-                return false;
+                return skip(entry, kKept);
             break;
         case TUZOverwriteMode::ifOlder:
             if (!(entryTime < st.st_mtim.tv_sec))
-                return false;
+                return skip(entry, kKept);
             break;
         }
         if (!(st.st_mode & S_IWUSR) && !m_replaceReadOnly)
-            return false;
+            return skip(entry, "the existing file is read-only");
         // Replacing rather than truncating keeps a hard link to another file from being written
         // through.
         if (::unlink(target.c_str()) != 0)
-            return false;
+            return skip(entry, std::string("cannot replace the existing file: ") + std::strerror(errno));
     }
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        return false;
+        return skip(entry, std::string("cannot create the file: ") + std::strerror(errno));
     if (!knownMethod) {
         // Handled like a file that fails its check: the entry leaves no file at its path, so a
         // file of that name left by an earlier package cannot pass for this package's part.
         ::close(fd);
         platform::Notify("Unknown Compression Method");
         ::unlink(target.c_str());
-        return false;
+        return skip(entry, "unknown compression method " + std::to_string(method), true);
     }
     OutputFile out(fd);
     totalDeclared += entry.uncompressedSize;
@@ -433,7 +439,11 @@ bool TZipReader::extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalD
     if (dataOk && sink.Crc() == entry.crc32 && sink.Written() == entry.uncompressedSize)
         return true;
     ::unlink(target.c_str());
-    return false;
+    if (!dataOk)
+        return skip(entry, "larger than its declared size", true);
+    if (sink.Written() != entry.uncompressedSize)
+        return skip(entry, "smaller than its declared size", true);
+    return skip(entry, "CRC mismatch", true);
 }
 
 } // namespace quillet

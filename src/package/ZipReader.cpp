@@ -28,17 +28,43 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
 
 // ---- ZipArchiveFile ---------------------------------------------------------------------------
 
+namespace {
+// What a path names when it is not a file, for the cause of "Cannot open file".
+std::string notAFileCause(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO), not a file";
+    if (S_ISSOCK(mode))
+        return "a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device, not a file";
+    return "not a regular file";
+}
+} // namespace
+
 ZipArchiveFile::ZipArchiveFile(const std::string& path) : m_buffer(kReadBufferSize) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: opening a named pipe for reading would otherwise wait for a writer
+    // forever. The type is checked before anything is read.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
-        throw EFOpenError(path);
+        throw EFOpenError(path, std::strerror(errno));
     struct stat st {};
-    // A folder opens fine for reading on this platform, but it is no archive.
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(m_fd, &st) != 0) {
+        const int code = errno;
         ::close(m_fd);
         m_fd = -1;
-        throw EFOpenError(path);
+        throw EFOpenError(path, std::strerror(code));
     }
+    // A folder opens fine for reading on this platform, but it is no archive.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw EFOpenError(path, notAFileCause(st.st_mode));
+    }
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
     m_size = static_cast<std::uint64_t>(st.st_size);
     m_device = static_cast<std::uint64_t>(st.st_dev);
     m_inode = static_cast<std::uint64_t>(st.st_ino);
@@ -140,6 +166,14 @@ void TZipReader::discardDirectory() {
 void TZipReader::pump() const {
     if (m_doProcessMessages)
         platform::PumpMessages();
+    // After the pump: the window's stop button is handled there.
+    if (platform::StopRequested())
+        throw EUserCanceled();
+}
+
+bool TZipReader::skip(const TZipHeaderInfo& entry, std::string reason, bool damaged) {
+    m_skipped.push_back({entry.FullName(), std::move(reason), damaged});
+    return false;
 }
 
 // ---- Format helpers ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quillet {
 
@@ -66,10 +67,23 @@ public:
     EFatalUnzipError() : EZipReaderError("Premature end of file reached") {}
 };
 
-// An output file accepted fewer bytes than were written to it.
+// An output file accepted fewer bytes than were written to it. cause() holds the operating
+// system's reason ("No space left on device"), empty when it is not known.
 class ECantWriteUCF : public EZipReaderError {
 public:
     ECantWriteUCF() : EZipReaderError("Cant write uncompressed file") {}
+    explicit ECantWriteUCF(std::string cause) : ECantWriteUCF() { m_cause = std::move(cause); }
+    const std::string& cause() const noexcept { return m_cause; }
+
+private:
+    std::string m_cause;
+};
+
+// A stop was requested (platform::RequestStop) while the reader was working ("User Aborted
+// Operation"). The archive is closed; files written before stay, the one being written is removed.
+class EUserCanceled : public EZipReaderError {
+public:
+    EUserCanceled() : EZipReaderError("User Aborted Operation") {}
 };
 
 // An entry produced more bytes than its declared uncompressed size. Handled inside the reader (the
@@ -86,10 +100,17 @@ public:
     using EZipReaderError::EZipReaderError;
 };
 
-// The archive file cannot be opened ("Cannot open file <path>"); raised by the file layer.
+// The archive file cannot be opened ("Cannot open file <path>"); raised by the file layer. cause()
+// says why when it is known: the operating system's reason ("Permission denied") or what the path
+// names instead of a file ("a folder, not a file").
 class EFOpenError : public Error {
 public:
-    explicit EFOpenError(const std::string& path) : Error("Cannot open file " + path) {}
+    explicit EFOpenError(const std::string& path, std::string cause = {})
+        : Error("Cannot open file " + path), m_cause(std::move(cause)) {}
+    const std::string& cause() const noexcept { return m_cause; }
+
+private:
+    std::string m_cause;
 };
 
 // Base of the deflate errors.
@@ -162,6 +183,16 @@ struct TEndCentral {
     std::uint64_t zip64RecordSize = 0;
     std::uint16_t zip64VersionMadeBy = 0;
     std::uint16_t zip64VersionNeeded = 0;
+};
+
+// An entry ExtractAll left out without raising an error, and why.
+struct TSkippedEntry {
+    std::string name;   // the entry's full name ("word/document.xml")
+    std::string reason; // "CRC mismatch", "cannot create the file: Permission denied", ...
+    // True when the entry's data itself is bad (CRC or size check failed, unknown compression
+    // method), false when the entry was left out for another reason (encrypted, unsafe name, the
+    // target could not be created).
+    bool damaged = false;
 };
 
 // The entries of an archive ordered by (disk number, local header offset), ascending: the order in
@@ -259,8 +290,14 @@ public:
     // (deleted). Raises the errors of LoadDirectory, EFatalUnzipError, EZCompressionError,
     // ECantWriteUCF and EZipTooLarge; files written before the error stay on disk, the file of the
     // entry being written is removed. The archive is closed and FilesList cleared afterwards in
-    // every case.
+    // every case. Entries left out are listed in SkippedEntries().
+    //
+    // Both operations look for a stop request (platform::StopRequested) before each directory
+    // header, each entry and each block of entry data, and raise EUserCanceled when there is one.
     int ExtractAll();
+
+    // The entries the last ExtractAll left out without an error, in extraction order.
+    const std::vector<TSkippedEntry>& SkippedEntries() const { return m_skipped; }
 
     // The loaded directory (empty before LoadDirectory).
     const TSortedZip& Entries() const { return m_entries; }
@@ -289,6 +326,8 @@ private:
     bool selectEntry(const TZipHeaderInfo& entry) const;
     bool extractEntry(const TZipHeaderInfo& entry, std::uint64_t& totalDeclared);
     bool extractFolder(const TZipHeaderInfo& entry);
+    // Records why entry was left out; returns false for use as the extraction result.
+    bool skip(const TZipHeaderInfo& entry, std::string reason, bool damaged = false);
 
     std::string m_zipName;
     std::string m_destDir;
@@ -310,6 +349,7 @@ private:
     TEndCentral m_endCentral;
     bool m_directoryLoaded = false;
     FileStamp m_stamp;
+    std::vector<TSkippedEntry> m_skipped;
 };
 
 // The MS-DOS date and time value with every out-of-range field clamped: seconds/2 above 29 to 29,

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +15,9 @@ std::function<void(std::string_view)>& notifierSlot() {
     static std::function<void(std::string_view)> notifier;
     return notifier;
 }
+// Written from signal handlers: it must be a lock-free atomic.
+std::atomic<int> g_stopReason{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 } // namespace
 
 void SetMessagePump(std::function<void()> pump) {
@@ -42,6 +46,23 @@ std::string ApplicationDir() {
     if (ec)
         return std::filesystem::current_path().string();
     return exe.parent_path().string();
+}
+
+void RequestStop(int reason) noexcept {
+    int none = 0;
+    g_stopReason.compare_exchange_strong(none, reason == 0 ? kStopByUser : reason);
+}
+
+bool StopRequested() noexcept {
+    return g_stopReason.load() != 0;
+}
+
+int StopReason() noexcept {
+    return g_stopReason.load();
+}
+
+void ClearStopRequest() noexcept {
+    g_stopReason.store(0);
 }
 
 } // namespace quillet::platform

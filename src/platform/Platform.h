@@ -22,4 +22,22 @@ void Notify(std::string_view text);
 // Folder of the running executable, without a trailing separator.
 std::string ApplicationDir();
 
+// Stop requests. A long-running batch is stopped from outside (a signal handler of the command
+// line, the window's stop button) by recording a request; the batch looks at it at its safe points
+// (between documents, between passes, between ZIP entries and data blocks) and ends the document in
+// progress there, so that nothing it writes or removes is left half done.
+//
+// The reason a request carries: the number of the signal that asked for it, or kStopByUser.
+inline constexpr int kStopByUser = -1;
+
+// Records a stop request. Only the first reason is kept until ClearStopRequest. Safe to call from a
+// signal handler (it only stores into a lock-free atomic) and from any thread.
+void RequestStop(int reason = kStopByUser) noexcept;
+// True while a stop request is recorded.
+bool StopRequested() noexcept;
+// The recorded reason, 0 when there is none.
+int StopReason() noexcept;
+// Forgets the request, so that the next batch can run.
+void ClearStopRequest() noexcept;
+
 } // namespace quillet::platform

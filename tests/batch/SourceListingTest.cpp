@@ -8,6 +8,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace quillet;
@@ -122,6 +126,45 @@ TEST_F(SourceListingTest, FolderThatCannotBeSearchedGivesFalseAndEmptyLists) {
     fs::create_directory(m_folder + "empty");
     EXPECT_TRUE(ListSourceFiles(m_folder + "empty/", "*.docx", m_files, m_sizes));
     EXPECT_TRUE(m_files.empty());
+}
+
+TEST_F(SourceListingTest, SourcesAreJudgedWithoutBeingOpened) {
+    Write("doc.docx", 3);
+    fs::create_directory(m_folder + "sub.docx");
+    ASSERT_EQ(::mkfifo((m_folder + "pipe.docx").c_str(), 0600), 0);
+    fs::create_symlink(m_folder + "gone", m_folder + "dangling.docx");
+    fs::create_symlink(m_folder + "doc.docx", m_folder + "link.docx");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = m_folder + "sock.docx";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        const char* name;
+        SourceKind kind;
+        const char* reason;
+    } cases[] = {
+        {"doc.docx", SourceKind::Document, ""},
+        {"link.docx", SourceKind::Document, ""},
+        {"sub.docx", SourceKind::Folder, ""},
+        {"pipe.docx", SourceKind::NotAFile, "a named pipe (FIFO)"},
+        {"sock.docx", SourceKind::NotAFile, "a socket"},
+        {"dangling.docx", SourceKind::NotAFile, "a symbolic link to nothing"},
+        {"missing.docx", SourceKind::Missing, ""},
+        {"doc.docx/below.docx", SourceKind::Unreachable, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SourceInfo info = ExamineSource(m_folder + c.name);
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_EQ(info.reason, c.reason);
+    }
+    EXPECT_EQ(ExamineSource(m_folder + "link.docx").inode, ExamineSource(m_folder + "doc.docx").inode);
+    ::close(sock);
 }
 
 } // namespace

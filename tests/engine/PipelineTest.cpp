@@ -259,7 +259,7 @@ protected:
 
 const std::string kBasicBody = "<body>\r\n<div class=page>"
                                "\r\n<p>Now: goas follows below: </p>"
-                               "\r\n<tbl>\r\n<tr>\r\n<tc>\r\n<p>cell</p></tc></tr></tbl>"
+                               "\r\n<table>\r\n<tr>\r\n<td>\r\n<p>cell</p></td></tr></table>"
                                "\r\n<p>&nbsp;</p></body></html>";
 
 TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {

@@ -1,0 +1,101 @@
+// Tables of the real documents of the shared corpus: every table of a document becomes a closed
+// HTML table, and none of the WordprocessingML table markup reaches a page. Skipped when the
+// corpus is not beside the checkout.
+
+#include "batch/Batch.h"
+#include "common/ScratchDir.h"
+#include "engine/Pipeline.h"
+#include "text/FileIO.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpusDir() {
+    if (const char* dir = std::getenv("QUILLET_CORPUS"))
+        return dir;
+    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+std::size_t countOf(const std::string& text, const std::string& literal) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(literal); at != std::string::npos; at = text.find(literal, at + literal.size()))
+        ++n;
+    return n;
+}
+
+// Table start and end tags pair up, in order, and none is left open.
+bool tablesBalanced(const std::string& html) {
+    long depth = 0;
+    for (std::size_t at = html.find("<"); at != std::string::npos; at = html.find('<', at + 1)) {
+        if (html.compare(at, 7, "<table>") == 0 || html.compare(at, 7, "<table ") == 0)
+            ++depth;
+        else if (html.compare(at, 8, "</table>") == 0 && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+// Word's table markup that must not survive into a page.
+constexpr const char* kTableMarkup[] = {"<tc",   "<tcPr",    "<tblPr>",  "<tblPr ", "<tblPr/>",
+                                        "<trPr", "<tblGrid", "<gridCol", "<tbl>",   "<tbl "};
+
+TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
+    const fs::path corpus = corpusDir();
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+
+    std::vector<fs::path> documents;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".docx")
+            documents.push_back(entry.path());
+    std::sort(documents.begin(), documents.end());
+    ASSERT_FALSE(documents.empty());
+
+    const test::ScratchDir scratch("quillet-corpus-tables");
+    const fs::path dir = scratch.path();
+    fs::create_directories(dir / "out");
+    BatchDriver driver((dir / "work").string());
+    NullStatusSink sink;
+    std::size_t tablesSeen = 0;
+
+    for (const fs::path& doc : documents) {
+        SCOPED_TRACE(doc.filename().string());
+        const std::string output = (dir / "out" / OutputNameFor(doc.filename().string())).string();
+        try {
+            driver.convFile(doc.string(), output, sink);
+        } catch (const std::exception&) {
+            // Documents the conversion rejects (sizes such as "18pt") are the sweep's business.
+            continue;
+        }
+        const std::string page = LoadTextFile(output);
+        for (const char* left : kTableMarkup)
+            EXPECT_EQ(page.find(left), std::string::npos) << "left in page: " << left;
+
+        // The package stays extracted: run the passes again up to the table pass, before later
+        // passes remove tables that sit inside drawings, and count the tables.
+        ConversionContext ctx;
+        PrepareEngine(ctx, true, true);
+        ctx.packageDir = driver.workDir();
+        ctx.outputBaseName = "corpus";
+        LoadPackageTexts(ctx);
+        RunPassesThrough(ctx, "TablePass");
+        const std::size_t tables = countOf(ctx.documentXml, "<w:tbl>") + countOf(ctx.documentXml, "<w:tbl ");
+        EXPECT_EQ(countOf(ctx.workText, "<table>") + countOf(ctx.workText, "<table "), tables);
+        EXPECT_EQ(countOf(ctx.workText, "</table>"), countOf(ctx.documentXml, "</w:tbl>"));
+        EXPECT_TRUE(tablesBalanced(ctx.workText));
+        for (const char* left : kTableMarkup)
+            EXPECT_EQ(ctx.workText.find(left), std::string::npos) << "left after the table pass: " << left;
+        tablesSeen += tables;
+    }
+    EXPECT_GT(tablesSeen, 0u);
+}
+
+} // namespace
+} // namespace quillet

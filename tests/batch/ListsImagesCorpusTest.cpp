@@ -1,0 +1,170 @@
+// On the real documents of the shared corpus: every drawing whose picture the package holds becomes
+// an image whose source names the picture's copy in the page's media folder, and every numbered
+// paragraph with text stands inside a list item. Skipped when the corpus is not beside the checkout.
+
+#include "batch/Batch.h"
+#include "common/ScratchDir.h"
+#include "engine/Pipeline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kNone = std::string::npos;
+
+fs::path corpusDir() {
+    if (const char* dir = std::getenv("QUILLET_CORPUS"))
+        return dir;
+    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+std::string between(const std::string& text, std::size_t from, const std::string& open, const std::string& close) {
+    const std::size_t a = text.find(open, from);
+    if (a == kNone)
+        return {};
+    const std::size_t b = text.find(close, a + open.size());
+    return b == kNone ? std::string() : text.substr(a + open.size(), b - a - open.size());
+}
+
+// The target of relationship id, read from the relationship element that carries it.
+std::string targetOf(const std::string& rels, const std::string& id) {
+    const std::size_t at = rels.find(" Id=\"" + id + "\"");
+    if (at == kNone)
+        return {};
+    const std::size_t start = rels.rfind("<Relationship", at);
+    const std::size_t end = rels.find('>', at);
+    return between(rels.substr(start, end - start), 0, "Target=\"", "\"");
+}
+
+// Drawings of the main part whose picture is a file of the package.
+std::size_t storedPictures(const ConversionContext& ctx) {
+    std::size_t count = 0;
+    const std::string& xml = ctx.documentXml;
+    for (std::size_t at = xml.find("<w:drawing>"); at != kNone; at = xml.find("<w:drawing>", at + 1)) {
+        const std::size_t end = xml.find("</w:drawing>", at);
+        if (end == kNone)
+            break;
+        const std::string id = between(xml.substr(at, end - at), 0, "<a:blip r:embed=\"", "\"");
+        const std::string target = targetOf(ctx.relsText, id);
+        if (!id.empty() && !target.empty() && fs::is_regular_file(ctx.packageDir + "word/" + target))
+            ++count;
+        at = end;
+    }
+    return count;
+}
+
+// Whether [from, to) keeps a character once its tags are deleted.
+bool hasText(const std::string& text, std::size_t from, std::size_t to) {
+    bool inTag = false;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!inTag && text[i] == '<' && i + 1 < to && text[i + 1] != '>' && text.find('>', i + 1) < to)
+            inTag = true;
+        else if (inTag && text[i] == '>')
+            inTag = false;
+        else if (!inTag)
+            return true;
+    }
+    return false;
+}
+
+// Numbered paragraphs with text (numbering identifier other than 0) that stand outside every list
+// item, described by their start offsets. A numbering element belongs to the paragraph started last
+// before it; the paragraph runs to the first end tag after it.
+std::vector<std::size_t> itemsOutsideLists(const std::string& text) {
+    std::vector<std::size_t> outside;
+    long depth = 0;
+    std::size_t nextOpen = text.find("<li>");
+    std::size_t nextClose = text.find("</li>");
+    // Counts the item tags before limit that the walk has not passed yet.
+    const auto advanceTo = [&](std::size_t limit) {
+        for (;;) {
+            if (nextOpen < limit && nextOpen < nextClose) {
+                ++depth;
+                nextOpen = text.find("<li>", nextOpen + 1);
+            } else if (nextClose < limit) {
+                --depth;
+                nextClose = text.find("</li>", nextClose + 1);
+            } else {
+                return;
+            }
+        }
+    };
+    for (std::size_t at = text.find("<numPr>"); at != kNone; at = text.find("<numPr>", at + 1)) {
+        const std::size_t start = text.rfind("<p>", at);
+        const std::size_t end = text.find("</p>", at);
+        if (start == kNone || end == kNone)
+            continue;
+        advanceTo(start);
+        const std::string numId = between(text, at, "<numId val=\"", "\"");
+        if (numId != "0" && hasText(text, start, end) && depth <= 0)
+            outside.push_back(start);
+        at = end;
+    }
+    return outside;
+}
+
+TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
+    const fs::path corpus = corpusDir();
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    std::vector<fs::path> documents;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".docx")
+            documents.push_back(entry.path());
+    std::sort(documents.begin(), documents.end());
+
+    const test::ScratchDir scratch("quillet-lists-images");
+    fs::create_directories(scratch.path() / "out");
+    BatchDriver driver((scratch.path() / "work").string() + "/");
+    PrepareEngine(driver.context(), false, false);
+    NullStatusSink sink;
+    std::size_t pictures = 0;
+    std::size_t numbered = 0;
+
+    for (const fs::path& doc : documents) {
+        SCOPED_TRACE(doc.filename().string());
+        const std::string output = (scratch.path() / "out" / OutputNameFor(doc.filename().string())).string();
+        try {
+            driver.convFile(doc.string(), output, sink);
+        } catch (const std::exception&) {
+            continue; // the corpus sweep reports documents that fail
+        }
+
+        // The text as the passes leave it after the pictures, before the page is cut out of it.
+        ConversionContext ctx;
+        ctx.packageDir = driver.workDir();
+        ctx.outputBaseName = OutputBaseNameFor(output);
+        LoadPackageTexts(ctx);
+        ConversionContext listed = ctx;
+        RunPassesThrough(ctx, "ImagePass");
+        RunPassesThrough(listed, "ListBuildPass");
+
+        const std::string prefix = "<img src=\"" + ctx.outputBaseName + ".media/";
+        std::size_t shown = 0;
+        for (std::size_t at = ctx.workText.find(prefix); at != kNone; at = ctx.workText.find(prefix, at + 1)) {
+            const std::size_t nameStart = at + prefix.size();
+            const std::string name = ctx.workText.substr(nameStart, ctx.workText.find('"', nameStart) - nameStart);
+            const fs::path copy = fs::path(MediaFolderFor(output)) / name;
+            EXPECT_TRUE(fs::is_regular_file(copy)) << copy;
+            ++shown;
+        }
+        const std::size_t stored = storedPictures(ctx);
+        EXPECT_EQ(shown, stored);
+        pictures += stored;
+
+        EXPECT_EQ(itemsOutsideLists(listed.workText), std::vector<std::size_t>{});
+        for (std::size_t at = listed.workText.find("<li>"); at != kNone; at = listed.workText.find("<li>", at + 1))
+            ++numbered;
+    }
+    // The corpus has both; a sweep that found none would prove nothing.
+    EXPECT_GT(pictures, 0u);
+    EXPECT_GT(numbered, 0u);
+}
+
+} // namespace
+} // namespace quillet
