@@ -70,8 +70,8 @@ TForm1::TForm1(const QString& appDir, QWidget* parent) : QMainWindow(parent) {
     // packages are extracted into, and the engine with both options on.
     m_appDir = appDir.isEmpty() ? PathText(platform::ApplicationDir()) : QDir::cleanPath(appDir);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    m_work = std::make_unique<WindowWorkFolder>(LocalPath(m_appDir), LocalPath(cache));
-    m_driver = std::make_unique<BatchDriver>(m_work->path());
+    m_work = OpenWindowWorkFolder(LocalPath(m_appDir), LocalPath(cache));
+    m_driver = std::make_unique<BatchDriver>(m_work->packageDir());
     PrepareEngine(m_driver->context(), true, true);
 
     // Extraction calls the pump between blocks, so the window repaints while a large package is read.

@@ -28,7 +28,7 @@ namespace quillet {
 class TFolderDlg1;
 class TfrmAbout;
 class TfrmSelFolder;
-class WindowWorkFolder;
+class WorkFolder;
 
 class TForm1 : public QMainWindow, public StatusSink {
     Q_OBJECT
@@ -112,7 +112,7 @@ private:
     SourceSelection m_source;
     std::string m_sourceMask;
     std::string m_outputDir;
-    std::unique_ptr<WindowWorkFolder> m_work;
+    std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<BatchDriver> m_driver;
     bool m_batchRunning = false;
     bool m_closeRequested = false;

@@ -1,36 +1,23 @@
 #pragma once
-// The folder the window extracts every package into, held for the window's whole life.
+// Where the window extracts its packages.
 
+#include "batch/WorkFolder.h"
+
+#include <memory>
 #include <string>
 
 namespace quillet {
 
-class WindowWorkFolder {
-public:
-    // Takes appDir + "/tmp/" (appDir is the application folder) or, when that cannot be written or
-    // the tool runs from an installed copy, cacheDir + "/tmp/" (the user's cache folder), and locks
-    // it so that a second window never extracts into the same folder: a window that finds it
-    // locked works in a private folder below the system's temporary folder instead. Raises
-    // EInOutError when no folder can be used.
-    WindowWorkFolder(const std::string& appDir, const std::string& cacheDir);
-    // Removes everything the window extracted and the folder itself, then releases the lock.
-    ~WindowWorkFolder();
-    WindowWorkFolder(const WindowWorkFolder&) = delete;
-    WindowWorkFolder& operator=(const WindowWorkFolder&) = delete;
+// The window's working folder: a private, locked folder (WorkFolder::CreatePrivate) below
+// appDir + "/tmp/" (appDir is the application folder), or below cacheDir + "/tmp/" (the user's cache
+// folder) when the application folder cannot be written or the tool runs from an installed copy.
+// Each window has its own, so two windows never extract into the same folder; it is removed with
+// everything in it when the window goes. Private folders left there by windows that ended without
+// removing theirs are removed first. Raises EInOutError when no folder can be used.
+std::unique_ptr<WorkFolder> OpenWindowWorkFolder(const std::string& appDir, const std::string& cacheDir);
 
-    // The folder, ending in "/".
-    const std::string& path() const { return m_path; }
-    // True when another window held the shared folder and this one works in a private folder.
-    bool isPrivate() const { return m_private; }
-
-    // True when appDir is the program folder of an installed copy (its data lives in
-    // appDir + "/../share/quillet"), which is no place for working files.
-    static bool IsInstalledCopy(const std::string& appDir);
-
-private:
-    std::string m_path;
-    int m_lockFd = -1;
-    bool m_private = false;
-};
+// True when appDir is the program folder of an installed copy (its data lives in
+// appDir + "/../share/quillet"), which is no place for working files.
+bool IsInstalledCopy(const std::string& appDir);
 
 } // namespace quillet

@@ -186,7 +186,10 @@ private Q_SLOTS:
     void startUpStates() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral(" Quillet"));
         QCOMPARE(m_form->appDir(), scratch(QStringLiteral("app")));
-        QCOMPARE(m_form->driver().workDir(), scratch(QStringLiteral("app/tmp/")).toStdString());
+        // Each window extracts into a private folder below the application folder's tmp/.
+        const QString work = QString::fromStdString(m_form->driver().workDir());
+        QVERIFY2(work.startsWith(scratch(QStringLiteral("app/tmp/quillet-work-"))) && work.endsWith("/package/"),
+                 qPrintable(work));
         QVERIFY(m_form->driver().context().optimizeHtml);
         QVERIFY(m_form->driver().context().pageMargin);
 
@@ -489,10 +492,10 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(out), QStringList{QStringLiteral("a.htm")});
 
         // Ending the application leaves no working files.
-        const QString work = scratch(QStringLiteral("app/tmp"));
-        QVERIFY(QFileInfo::exists(work));
+        const fs::path work = fs::path(m_form->driver().workDir()).parent_path().parent_path();
+        QVERIFY(fs::is_directory(work / "package" / "word"));
         m_form.reset();
-        QVERIFY(!QFileInfo::exists(work));
+        QVERIFY(!fs::exists(work));
         QCOMPARE(filesBelow(scratch(QStringLiteral("app"))), QStringList());
     }
 
@@ -594,8 +597,8 @@ private Q_SLOTS:
         QDir().mkpath(prefix + "/share/quillet");
         writeFile(prefix + "/share/quillet/help.htm", 10);
         QCOMPARE(HelpPagePath(prefix + "/bin"), prefix + "/share/quillet/help.htm");
-        QVERIFY(WindowWorkFolder::IsInstalledCopy((prefix + "/bin").toStdString()));
-        QVERIFY(!WindowWorkFolder::IsInstalledCopy(scratch(QStringLiteral("app")).toStdString()));
+        QVERIFY(IsInstalledCopy((prefix + "/bin").toStdString()));
+        QVERIFY(!IsInstalledCopy(scratch(QStringLiteral("app")).toStdString()));
     }
 
     void aboutWindow() {
@@ -698,11 +701,11 @@ private Q_SLOTS:
 
     void twoWindowsNeverShareAWorkingFolder() {
         auto second = std::make_unique<TForm1>(scratch(QStringLiteral("app")));
-        const std::string privateFolder = second->driver().workDir();
-        QVERIFY(privateFolder != m_form->driver().workDir());
-        QVERIFY(fs::is_directory(privateFolder));
+        const std::string secondFolder = second->driver().workDir();
+        QVERIFY(secondFolder != m_form->driver().workDir());
+        QVERIFY(fs::is_directory(secondFolder));
         second.reset();
-        QVERIFY(!fs::exists(privateFolder));
+        QVERIFY(!fs::exists(secondFolder));
         QVERIFY(fs::is_directory(m_form->driver().workDir()));
     }
 
