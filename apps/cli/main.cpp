@@ -8,6 +8,7 @@
 #include "text/FileIO.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -215,6 +217,12 @@ int main(int argc, char** argv) {
         "afterwards. Refused while another run uses DIR, and when DIR/package/ holds files quillet-cli did not put "
         "there (default: a private temporary folder, removed at exit)");
     app.add_flag("-q,--quiet", quiet, "Print only errors");
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = cores;
+    app.add_option("-j,--jobs", jobs,
+                   "Documents converted at once, each with its own working folder (default: the number of cores, " +
+                       std::to_string(cores) + "); the pages and the list are the same for any number")
+        ->check(CLI::Range(1u, 256u));
     app.set_version_flag("--version", "quillet-cli 0.1.0");
     app.add_option("SOURCE", sources, "A folder of .docx documents, or .docx files (after -- any name is a SOURCE)");
     app.footer("Exit status: 0 every document converted; 1 a document failed, nothing to convert, or the list could "
@@ -305,9 +313,6 @@ int main(int argc, char** argv) {
 
     platform::SetNotifier(
         [](std::string_view text) { std::fprintf(stderr, "warning: %s\n", EscapeControls(text).c_str()); });
-    BatchDriver driver(work->packageDir());
-    PrepareEngine(driver.context(), !noOptimize, !noPageMargin);
-
     const bool stdoutIsTerminal = !stdoutClosed && ::isatty(STDOUT_FILENO);
     // Failures go to stderr too whenever the list may not be seen: with -q, or when it goes to a file
     // or a pipe.
@@ -334,7 +339,7 @@ int main(int argc, char** argv) {
 
     int converted = 0;
     status.startDocument(1);
-    const int failed = driver.convertFiles(rows, outDir, status, [&](std::size_t i) {
+    auto reportRow = [&](std::size_t i) {
         const BatchRow& row = rows[i];
         status.clear();
         if (row.status == kStatusOk)
@@ -348,7 +353,21 @@ int main(int argc, char** argv) {
                              EscapeControls(row.error).c_str());
         }
         status.startDocument(i + 2);
-    });
+    };
+    // One document at a time in the working folder itself; several at once each in a folder of
+    // their own below it.
+    const std::size_t threads = std::min<std::size_t>(jobs, rows.size());
+    int failed = 0;
+    if (threads <= 1) {
+        BatchDriver driver(work->packageDir());
+        PrepareEngine(driver.context(), !noOptimize, !noPageMargin);
+        failed = driver.convertFiles(rows, outDir, status, reportRow);
+    } else {
+        std::vector<std::string> workDirs;
+        for (std::size_t k = 1; k <= threads; ++k)
+            workDirs.push_back(work->packageDir() + "job-" + std::to_string(k) + "/");
+        failed = ConvertFilesInParallel(rows, outDir, workDirs, !noOptimize, !noPageMargin, status, reportRow);
+    }
     status.clear();
 
     if (platform::StopRequested())

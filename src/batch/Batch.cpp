@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 
+#include "batch/PendingOutput.h"
 #include "package/PackageExtract.h"
 #include "package/PackageFolders.h"
 #include "package/ZipReader.h"
@@ -359,54 +360,77 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     // From here on the document is finished even when a stop is requested: a page without its
     // pictures would be worse than waiting for the copy.
     sink.showStatus("Saving " + outputPath);
-    SaveWorkText(m_ctx, outputPath);
-    CopyFolderFiles(m_workDir + "word/media/", MediaFolderFor(outputPath));
+    if (m_ctx.workText.empty() || outputPath.empty())
+        return;
+    PendingOutput output(outputPath, MediaFolderFor(outputPath));
+    output.writePage(m_ctx.workText);
+    output.copyPictures(m_workDir + "word/media/");
+    output.commit();
+}
+
+namespace {
+
+void clearResults(BatchRow& row) {
+    row.targetSize.clear();
+    row.status.clear();
+    row.error.clear();
+}
+
+} // namespace
+
+RowOutcome BatchDriver::convertRow(BatchRow& row, const std::string& outputDir, bool pageTaken, StatusSink& sink) {
+    clearResults(row);
+    if (platform::StopRequested())
+        return RowOutcome::Stopped;
+    if (!row.checked) {
+        row.targetSize = kTargetPassed;
+        row.status = kStatusPassed;
+        return RowOutcome::Passed;
+    }
+    const std::string outputPath = outputDir + OutputNameFor(row.fileName);
+    try {
+        if (pageTaken)
+            throw EConversionError("Another document of this batch was already saved as " + outputPath);
+        convFile(row.sourcePath, outputPath, sink);
+        row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
+        row.status = kStatusOk;
+        return RowOutcome::Converted;
+    } catch (const std::exception& e) {
+        // Cut short, not failed: whatever the error says, a stop caused it.
+        if (platform::StopRequested())
+            return RowOutcome::Stopped;
+        row.targetSize = kTargetError;
+        row.status = kStatusError;
+        row.error = ErrorMessage(e);
+        return RowOutcome::Failed;
+    }
+}
+
+std::vector<bool> PagesTakenEarlier(const std::vector<BatchRow>& rows, const std::string& outputDir) {
+    // Pages written by this batch: two documents whose names differ only in the extension's case
+    // ("a.docx", "a.DOCX") or that come from different folders would otherwise share one page.
+    std::set<std::string> written;
+    std::vector<bool> taken(rows.size(), false);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].checked)
+            taken[i] = !written.insert(outputDir + OutputNameFor(rows[i].fileName)).second;
+    return taken;
 }
 
 int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                               const std::function<void(std::size_t)>& afterRow) {
+    const std::vector<bool> taken = PagesTakenEarlier(rows, outputDir);
     int failed = 0;
-    // Pages written by this batch: two documents whose names differ only in the extension's case
-    // ("a.docx", "a.DOCX") or that come from different folders would otherwise share one page.
-    std::set<std::string> written;
-    auto clearResults = [](BatchRow& row) {
-        row.targetSize.clear();
-        row.status.clear();
-        row.error.clear();
-    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        BatchRow& row = rows[i];
-        clearResults(row);
-        if (platform::StopRequested()) {
+        const RowOutcome outcome = convertRow(rows[i], outputDir, taken[i], sink);
+        if (outcome == RowOutcome::Stopped) {
             // Rows not reached keep no result of an earlier batch either.
             for (std::size_t j = i + 1; j < rows.size(); ++j)
                 clearResults(rows[j]);
             break;
         }
-        if (row.checked) {
-            const std::string outputPath = outputDir + OutputNameFor(row.fileName);
-            try {
-                if (!written.insert(outputPath).second)
-                    throw EConversionError("Another document of this batch was already saved as " + outputPath);
-                convFile(row.sourcePath, outputPath, sink);
-                row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
-                row.status = kStatusOk;
-            } catch (const std::exception& e) {
-                if (platform::StopRequested()) {
-                    // Cut short, not failed: whatever the error says, a stop caused it.
-                    for (std::size_t j = i; j < rows.size(); ++j)
-                        clearResults(rows[j]);
-                    break;
-                }
-                row.targetSize = kTargetError;
-                row.status = kStatusError;
-                row.error = ErrorMessage(e);
-                ++failed;
-            }
-        } else {
-            row.targetSize = kTargetPassed;
-            row.status = kStatusPassed;
-        }
+        if (outcome == RowOutcome::Failed)
+            ++failed;
         if (afterRow)
             afterRow(i);
     }

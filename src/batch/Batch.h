@@ -79,6 +79,13 @@ std::string WithCause(std::string_view text, std::string_view cause);
 std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const StringList& files,
                                       const std::vector<std::int64_t>& sizes);
 
+// What became of one row of a batch.
+enum class RowOutcome { Converted, Failed, Passed, Stopped };
+
+// For each row, whether an earlier checked row of the list has the same page: such a row fails
+// instead of overwriting the page of the earlier one.
+std::vector<bool> PagesTakenEarlier(const std::vector<BatchRow>& rows, const std::string& outputDir);
+
 // Runs documents through extraction, the passes and writing. One instance serves a whole session:
 // it owns the conversion state, the ZIP reader and the working folder.
 class BatchDriver {
@@ -124,10 +131,26 @@ public:
     int convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                      const std::function<void(std::size_t row)>& afterRow = {});
 
+    // One row of a batch into outputDir: its result columns are cleared, then filled as
+    // convertFiles does. pageTaken: an earlier row of the batch has the same page (the row then
+    // fails). Stopped when a stop request ended it (the columns stay empty).
+    RowOutcome convertRow(BatchRow& row, const std::string& outputDir, bool pageTaken, StatusSink& sink);
+
 private:
     ConversionContext m_ctx;
     std::unique_ptr<TZipReader> m_zip;
     std::string m_workDir;
 };
+
+// Converts the rows as BatchDriver::convertFiles does, on as many threads as workDirs names, each
+// thread with a driver of its own (conversion state, ZIP reader and the working folder of its
+// entry of workDirs), with the given options. The pages are the same as a one-thread batch gives.
+// afterRow runs on the calling thread in list order; sink receives the progress of all threads,
+// one call at a time. A stop request ends the batch at the next safe point of every thread: rows
+// cut short get no result and no afterRow call, rows finished before it are reported in order.
+// Returns the number of failed documents.
+int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outputDir,
+                           const std::vector<std::string>& workDirs, bool optimizeHtml, bool pageMargin,
+                           StatusSink& sink, const std::function<void(std::size_t row)>& afterRow = {});
 
 } // namespace quillet

@@ -1,6 +1,8 @@
 #include "engine/Passes.h"
 #include "text/TQvRegEx.h"
 
+#include <array>
+
 namespace quillet {
 
 namespace {
@@ -13,70 +15,78 @@ bool startsWithAt(std::string_view text, std::size_t at, std::string_view litera
     return text.substr(at, literal.size()) == literal;
 }
 
-// Copies text[from, end of closer) verbatim, or the rest of the text when closer is missing.
-std::size_t copyThrough(std::string& out, std::string_view text, std::size_t from, std::string_view closer) {
+// The index just past the first closer at or after from, or the end of the text when there is none.
+std::size_t endOfCloser(std::string_view text, std::size_t from, std::string_view closer) {
     const std::size_t found = text.find(closer, from);
-    const std::size_t end = found == std::string_view::npos ? text.size() : found + closer.size();
-    out.append(text.substr(from, end - from));
-    return end;
+    return found == std::string_view::npos ? text.size() : found + closer.size();
 }
 
 constexpr std::string_view kPrefix = "w:";
-// The characters that end a run of plain characters inside a tag.
-constexpr std::string_view kTagSpecials = "\"'> \t\n\r<";
+
+// The bytes that end a run of plain name or value characters inside a tag.
+constexpr std::array<bool, 256> kTagSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : std::string_view("\"'> \t\n\r<"))
+        special[c] = true;
+    return special;
+}();
 
 } // namespace
 
 std::string StripWordPrefixes(std::string_view xml) {
+    // The text is copied in stretches; only the bytes to drop (a prefix, blanks before "/>") end
+    // a stretch.
     std::string out;
     out.reserve(xml.size());
-    std::size_t i = 0;
+    std::size_t copied = 0;
+    auto drop = [&](std::size_t from, std::size_t to) {
+        out.append(xml, copied, from - copied);
+        copied = to;
+    };
+    auto dropPrefixAt = [&](std::size_t& i) {
+        if (startsWithAt(xml, i, kPrefix)) {
+            drop(i, i + kPrefix.size());
+            i += kPrefix.size();
+        }
+    };
+
     const std::size_t n = xml.size();
+    std::size_t i = 0;
     while (i < n) {
         const std::size_t lt = xml.find('<', i);
-        if (lt == std::string_view::npos) {
-            out.append(xml.substr(i));
+        if (lt == std::string_view::npos)
             break;
-        }
-        out.append(xml.substr(i, lt - i));
         i = lt;
         // Comments, CDATA sections, processing instructions and declarations carry no names to fix.
         if (startsWithAt(xml, i, "<!--")) {
-            i = copyThrough(out, xml, i, "-->");
+            i = endOfCloser(xml, i, "-->");
             continue;
         }
         if (startsWithAt(xml, i, "<![CDATA[")) {
-            i = copyThrough(out, xml, i, "]]>");
+            i = endOfCloser(xml, i, "]]>");
             continue;
         }
         if (startsWithAt(xml, i, "<?")) {
-            i = copyThrough(out, xml, i, "?>");
+            i = endOfCloser(xml, i, "?>");
             continue;
         }
         if (startsWithAt(xml, i, "<!")) {
-            i = copyThrough(out, xml, i, ">");
+            i = endOfCloser(xml, i, ">");
             continue;
         }
 
         // A start or end tag: the element name may carry the prefix, and so may every attribute
         // name, which always follows white space. Attribute values are copied untouched.
-        out += '<';
         ++i;
-        if (i < n && xml[i] == '/') {
-            out += '/';
+        if (i < n && xml[i] == '/')
             ++i;
-        }
-        if (startsWithAt(xml, i, kPrefix))
-            i += kPrefix.size();
+        dropPrefixAt(i);
         while (i < n) {
             const char c = xml[i];
             if (c == '"' || c == '\'') {
                 const std::size_t close = xml.find(c, i + 1);
-                const std::size_t end = close == std::string_view::npos ? n : close + 1;
-                out.append(xml.substr(i, end - i));
-                i = end;
+                i = close == std::string_view::npos ? n : close + 1;
             } else if (c == '>') {
-                out += '>';
                 ++i;
                 break;
             } else if (isXmlSpace(c)) {
@@ -84,24 +94,21 @@ std::string StripWordPrefixes(std::string_view xml) {
                 while (j < n && isXmlSpace(xml[j]))
                     ++j;
                 // Blanks before "/>" mean nothing to XML but defeat the literal patterns of later passes.
-                if (!startsWithAt(xml, j, "/>"))
-                    out.append(xml.substr(i, j - i));
+                if (startsWithAt(xml, j, "/>"))
+                    drop(i, j);
                 i = j;
-                if (startsWithAt(xml, i, kPrefix))
-                    i += kPrefix.size();
+                dropPrefixAt(i);
             } else if (c == '<') {
                 // Malformed markup: a new tag starts before this one ended.
                 break;
             } else {
-                // A run of name or value characters: copy it whole.
-                std::size_t end = xml.find_first_of(kTagSpecials, i);
-                if (end == std::string_view::npos)
-                    end = n;
-                out.append(xml.substr(i, end - i));
-                i = end;
+                // A run of name or value characters.
+                while (i < n && !kTagSpecial[static_cast<unsigned char>(xml[i])])
+                    ++i;
             }
         }
     }
+    out.append(xml, copied);
     return out;
 }
 

@@ -69,7 +69,15 @@ std::size_t findAt(std::string_view text, std::string_view literal, std::size_t 
     if (literal.empty() || literal.size() > text.size() || from > text.size() - literal.size()) {
         return kNone;
     }
-    return ignoreCase ? findFolded(text, literal, from) : text.find(literal, from);
+    if (ignoreCase)
+        return findFolded(text, literal, from);
+    // The C library's memmem skips ahead by the whole needle where it can; std::string_view::find
+    // stops at every occurrence of the first byte, which in markup ("<...") is every tag. For one-
+    // and two-byte literals, which occur everywhere, the simpler search costs less per hit.
+    if (literal.size() < 3)
+        return text.find(literal, from);
+    const void* hit = ::memmem(text.data() + from, text.size() - from, literal.data(), literal.size());
+    return hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
 // The 0-based start index for a 1-based start position; positions below 1 count as 1.

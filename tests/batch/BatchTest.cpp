@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <unistd.h>
 
 using quillet::test::ZipBuilder;
@@ -116,6 +117,73 @@ TEST_F(BatchTest, AFailingDocumentDoesNotStopTheOthers) {
     EXPECT_EQ(rows[0].status, " Passed");
     EXPECT_EQ(rows[0].targetSize, " - ");
     EXPECT_EQ(rows[0].error, "");
+}
+
+TEST_F(BatchTest, SeveralThreadsGiveTheRowsAndPagesOfOne) {
+    // Good, broken, unchecked and clashing rows, with pictures, in an order the threads finish out of.
+    std::vector<const char*> names;
+    std::vector<std::string> storage;
+    for (int i = 0; i < 12; ++i) {
+        storage.push_back("doc" + std::to_string(i) + ".docx");
+        ZipBuilder package = documentPackage("text " + std::to_string(i) + std::string(i * 4000, 'x'));
+        if (i % 3 == 0)
+            package.Deflated("word/media/image1.png", "PNG" + std::to_string(i));
+        if (i == 5)
+            SaveTextFile(path("src/" + storage.back()), "broken");
+        else
+            writePackage(storage.back(), package);
+    }
+    storage.push_back("doc1.DOCX"); // the same page as doc1.docx
+    writePackage(storage.back(), documentPackage("clash"));
+    for (const std::string& name : storage)
+        names.push_back(name.c_str());
+
+    auto run = [&](const std::string& out, std::size_t threads, std::vector<std::size_t>& order) {
+        std::vector<BatchRow> rows;
+        for (const char* name : names) {
+            BatchRow row;
+            row.fileName = name;
+            row.sourcePath = path(std::string("src/") + name);
+            rows.push_back(row);
+        }
+        rows[7].checked = false;
+        std::vector<std::string> workDirs;
+        for (std::size_t k = 0; k < threads; ++k)
+            workDirs.push_back(path("work-" + out + "-" + std::to_string(k) + "/"));
+        const int failed = ConvertFilesInParallel(rows, path(out + "/"), workDirs, true, false, m_sink,
+                                                  [&](std::size_t i) { order.push_back(i); });
+        EXPECT_EQ(failed, 2) << threads;
+        return rows;
+    };
+    std::vector<std::size_t> oneOrder;
+    std::vector<std::size_t> threeOrder;
+    fs::create_directories(path("one"));
+    fs::create_directories(path("three"));
+    const auto one = run("one", 1, oneOrder);
+    const auto three = run("three", 3, threeOrder);
+
+    std::vector<std::size_t> listOrder(names.size());
+    std::iota(listOrder.begin(), listOrder.end(), 0);
+    EXPECT_EQ(oneOrder, listOrder);
+    EXPECT_EQ(threeOrder, listOrder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(three[i].status, one[i].status);
+        EXPECT_EQ(three[i].targetSize, one[i].targetSize);
+        EXPECT_EQ(three[i].error.empty(), one[i].error.empty());
+    }
+    EXPECT_EQ(one[5].status, kStatusError);
+    EXPECT_EQ(one[12].status, kStatusError);
+    EXPECT_EQ(one[7].status, kStatusPassed);
+    for (const auto& entry : fs::recursive_directory_iterator(path("one"))) {
+        const fs::path relative = entry.path().lexically_relative(path("one"));
+        SCOPED_TRACE(relative.string());
+        ASSERT_TRUE(fs::exists(path("three") / relative));
+        if (entry.is_regular_file()) {
+            // The page title names the page, which is the same in both folders.
+            EXPECT_EQ(LoadTextFile((path("three") / relative).string()), LoadTextFile(entry.path().string()));
+        }
+    }
 }
 
 TEST_F(BatchTest, PicturesLandInTheMediaFolderAndNeverLeakToTheNextDocument) {

@@ -217,6 +217,14 @@ check "... and writes nothing" test ! -e "$work/mout2/links.htm"
 wait "$first"
 check "the first run is not disturbed" test $? -eq 0
 
+# Several documents at once give the list and the pages of one at a time.
+"$cli" -j 1 -o "$work/j1" "$work/many" >"$work/j1.list" 2>/dev/null
+"$cli" -j 3 -o "$work/j3" "$work/many" >"$work/j3.list" 2>/dev/null
+check "-j 3 prints the list of -j 1" diff <(sed "s|$work/j1|OUT|" "$work/j1.list") <(sed "s|$work/j3|OUT|" "$work/j3.list")
+check "... and writes the same pages and pictures" diff -r "$work/j1" "$work/j3"
+"$cli" -j 0 "$work/src" >/dev/null 2>&1
+check "-j 0 is a usage error" test $? -eq 2
+
 "$cli" --no-page-margin --no-optimize -o "$work/out3" "$work/src/tables.docx" >/dev/null 2>&1
 check "--no-page-margin leaves out the page box" bash -c "! grep -q 'div.page' '$work/out3/tables.htm'"
 
@@ -228,7 +236,8 @@ bad=0
 stopped=0
 for sig in INT TERM HUP QUIT PIPE; do
     for run in 1 2 3 4; do
-        "$cli" -o "$work/iout" "$work/many" >"$work/istdout" 2>"$work/istderr" &
+        # One document at a time, and several at once.
+        "$cli" -j $((run % 2 ? 1 : 3)) -o "$work/iout" "$work/many" >"$work/istdout" 2>"$work/istderr" &
         pid=$!
         delay=$((RANDOM * batch_ms / 32768))
         sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
