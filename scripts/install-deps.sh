@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpcre2-dev zlib1g-dev qt6-base-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev xvfb xauth
-          parallel time)
+          parallel time help2man dpkg-dev file)
 if [[ "${QUILLET_WITH_CLANG:-0}" == 1 ]]; then
     packages+=(clang libclang-rt-dev)
 fi

@@ -116,17 +116,18 @@ private:
     int m_error = 0;
 };
 
-// Progress on a terminal: one line on stderr that is rewritten in place, with the document's
-// position in the batch, its gauge and its status, cut to the terminal's width.
+// Progress on a terminal: one line on stderr that is rewritten in place, with the position in the
+// batch of the document last begun, its gauge and its status, cut to the terminal's width. With
+// several documents at once the line shows whichever reported last.
 class TerminalStatus final : public StatusSink {
 public:
     explicit TerminalStatus(bool enabled, std::size_t total) : m_enabled(enabled), m_total(total) {}
-    void startDocument(std::size_t position) {
-        m_position = position;
-        m_gauge = 0;
-        m_status.clear();
-    }
     void showStatus(std::string_view text) override {
+        // Every document begins with this status.
+        if (text.starts_with(kOpeningStatus)) {
+            m_position = std::min(m_position + 1, m_total);
+            m_gauge = 0;
+        }
         m_status = EscapeControls(text);
         draw();
     }
@@ -338,7 +339,6 @@ int main(int argc, char** argv) {
     }
 
     int converted = 0;
-    status.startDocument(1);
     auto reportRow = [&](std::size_t i) {
         const BatchRow& row = rows[i];
         status.clear();
@@ -352,7 +352,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: %s\n", EscapeControls(row.sourcePath).c_str(),
                              EscapeControls(row.error).c_str());
         }
-        status.startDocument(i + 2);
     };
     // One document at a time in the working folder itself; several at once each in a folder of
     // their own below it.

@@ -387,7 +387,7 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
     stopPoint();
     sink.showGauge(0);
     ResetDocumentState(m_ctx);
-    sink.showStatus("Opening " + sourcePath);
+    sink.showStatus(std::string(kOpeningStatus) + sourcePath);
     m_ctx.outputBaseName = OutputBaseNameFor(outputPath);
     if (sameFile(sourcePath, outputPath))
         throw EConversionError("The page would overwrite its source document: " + outputPath);

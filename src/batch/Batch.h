@@ -26,6 +26,8 @@ inline constexpr std::string_view kTargetPassed = " - ";
 inline constexpr std::string_view kFinishedMessage = "Files Conversion Finished.\r\nHTML files have been saved in \r\n";
 inline constexpr std::string_view kBigFileWarning =
     "Warning: Big file in list, conversion may be slow, please be patient.";
+// The status a document's conversion begins with, followed by the source path.
+inline constexpr std::string_view kOpeningStatus = "Opening ";
 // Sources above this size get the big-file warning.
 inline constexpr std::int64_t kBigFileBytes = 512000;
 

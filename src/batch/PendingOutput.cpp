@@ -94,6 +94,11 @@ PendingOutput::~PendingOutput() {
 }
 
 void PendingOutput::writePage(std::string_view html) {
+    // Opening a named pipe for writing waits for a reader, possibly for ever.
+    std::error_code ec;
+    const fs::file_type type = fs::status(m_page, ec).type();
+    if (type == fs::file_type::fifo || type == fs::file_type::socket)
+        throw EInOutError("Cannot save the page \"" + m_page + "\": a named pipe or socket, not a file", EINVAL);
     try {
         SaveTextFile(m_pageInPlace ? m_page : m_tempPage, html);
     } catch (const EInOutError& e) {

@@ -3,6 +3,7 @@
 #include "text/Errors.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,6 +139,26 @@ std::unique_ptr<WorkFolder> WorkFolder::OpenNamed(const std::string& given) {
     return folder;
 }
 
+namespace {
+
+// True when the private folder's name ("quillet-work-<pid>-XXXXXX") names a process that no
+// longer exists. A name that does not parse, or a process that lives (the same number may have
+// been taken by another program since), keeps the folder.
+bool creatorIsGone(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string prefix = WorkFolder::kPrivatePrefix;
+    std::size_t at = prefix.size();
+    long long pid = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 1'000'000'000)
+        pid = pid * 10 + (name[at++] - '0');
+    if (at == prefix.size() || at >= name.size() || name[at] != '-' || pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
 int RemoveAbandonedWorkFolders(const std::string& tempBase) {
     DIR* dir = ::opendir(tempBase.c_str());
     if (!dir)
@@ -157,8 +178,17 @@ int RemoveAbandonedWorkFolders(const std::string& tempBase) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         const int fd = ::open(inside(path, kPrivateLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            // A run killed before its lock file got its name leaves a folder without one; the
+            // process its name carries being gone shows that nobody uses it.
+            if (errno == ENOENT && creatorIsGone(path)) {
+                std::error_code ec;
+                fs::remove_all(path, ec);
+                if (!ec)
+                    ++removed;
+            }
             continue;
+        }
         // Taken only when the run that made the folder is gone; held while the folder goes, so that
         // two sweeping runs never work on one folder.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

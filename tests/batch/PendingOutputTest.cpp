@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -104,6 +105,13 @@ TEST_F(PendingOutputTest, SomethingOtherThanAPlainFileIsWrittenThroughNeverRepla
     EXPECT_EQ(LoadTextFile(elsewhere + "/page.htm"), "new page");
     EXPECT_EQ(LoadTextFile(elsewhere + "/media/image1.png"), "new picture");
     EXPECT_EQ(tree(m_out), (std::vector<std::string>{"doc.htm", "doc.media"}));
+
+    // A named pipe is refused rather than waited on.
+    const std::string pipe = m_out + "/pipe.htm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    PendingOutput toPipe(pipe, m_out + "/pipe.media/");
+    EXPECT_THROW(toPipe.writePage("x"), EInOutError);
+    EXPECT_TRUE(fs::is_fifo(pipe));
 
     // A device stays a device.
     if (fs::exists("/dev/null")) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -91,15 +92,24 @@ TEST_F(WorkFolderTest, APrivateFolderIsRemovedByItsRunOrByALaterOne) {
     fs::create_directories(dead + "/package/word");
     write(dead + "/quillet.lock", "");
     SaveTextFile(dead + "/package/word/document.xml", "private");
-    // A run that is creating its folder right now has no lock file yet.
+    // A run that is creating its folder right now has no lock file yet (process 1 lives)...
     fs::create_directories(file("quillet-work-1-starting"));
+    // ... nor has one killed at that moment, whose process is gone.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string killedEarly = file("quillet-work-" + std::to_string(child) + "-early");
+    fs::create_directories(killedEarly + "/package");
     // Not the tool's: a link to elsewhere, and a folder with another name.
     fs::create_directories(file("other"));
     SaveTextFile(file("other/quillet.lock"), "");
     fs::create_directory_symlink(file("other"), file("quillet-work-2-link"));
 
-    EXPECT_EQ(RemoveAbandonedWorkFolders(m_scratch.path().string()), 1);
+    EXPECT_EQ(RemoveAbandonedWorkFolders(m_scratch.path().string()), 2);
     EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(killedEarly));
     EXPECT_TRUE(fs::exists(root + "/package/word/document.xml")); // its run holds it
     EXPECT_TRUE(fs::exists(file("quillet-work-1-starting")));
     EXPECT_TRUE(fs::exists(file("other/quillet.lock")));
