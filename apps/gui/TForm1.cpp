@@ -359,6 +359,18 @@ void TForm1::convertFiles() {
     int failed = 0;
     QString lastFailure;
     const int count = std::min(m_list->rowCount(), static_cast<int>(m_source.files.size()));
+    // No page or media folder of this batch may overwrite one of its sources.
+    BatchSources sources;
+    for (int i = 0; i < count; ++i) {
+        const QTableWidgetItem* caption = m_list->item(i, kNameColumn);
+        if (caption && caption->checkState() == Qt::Checked)
+            sources.add(m_source.dir + m_source.files[i]);
+    }
+    m_driver->guardSources(&sources);
+    const struct Unguard {
+        BatchDriver& driver;
+        ~Unguard() { driver.guardSources(nullptr); }
+    } unguard{*m_driver};
     for (int i = 0; i < count; ++i) {
         // Results of an earlier batch go first, for checked and unchecked rows alike.
         delete m_list->takeItem(i, kStatusColumn);
@@ -378,7 +390,7 @@ void TForm1::convertFiles() {
                 setRowResult(i, FormatSizeKB(FileSizeOf(outputPath)), kStatusOk, QString());
                 converted = true;
             } catch (const std::exception& e) {
-                reason = MessageText(e.what());
+                reason = MessageText(ErrorMessage(e));
             } catch (...) {
                 reason = QStringLiteral("Unknown error");
             }
