@@ -265,6 +265,35 @@ std::string ConvertParagraph(const ConversionContext& ctx, std::string_view para
     return "<p style=\"" + css + "\">" + inner + "</p>";
 }
 
+namespace {
+
+// The part of a paragraph's text made of its whole runs before the run still open at its end (the
+// run that holds a text box), when that part has text to show; otherwise empty.
+std::string_view textBoxHead(std::string_view paragraph) {
+    std::size_t cut = 0;
+    for (std::size_t r = paragraph.rfind("<r"); r != std::string_view::npos && r > 0;
+         r = paragraph.rfind("<r", r - 1)) {
+        if (r + 2 < paragraph.size() && (paragraph[r + 2] == '>' || paragraph[r + 2] == ' ')) {
+            const std::size_t close = paragraph.find("</r>", r);
+            cut = close == std::string_view::npos ? r : close + 4;
+            break;
+        }
+    }
+    const std::string_view head = paragraph.substr(0, cut);
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '<') {
+            i = head.find('>', i);
+            if (i == std::string_view::npos)
+                return {};
+        } else if (static_cast<unsigned char>(head[i]) > ' ') {
+            return head;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 void ParagraphPass(ConversionContext& ctx) {
     RegexReplaceAll(ctx.workText, "<p [^>]+/>", "<p>&nbsp;</p>");
     const std::string_view text = ctx.workText;
@@ -306,10 +335,16 @@ void ParagraphPass(ConversionContext& ctx) {
                 pos = next;
                 continue;
             }
-            // A paragraph or table that starts inside this one (a text box) is converted on its
-            // own; the enclosing paragraph's conversion would be discarded, so it is not made.
-            if (next == kNone || next >= end)
+            if (next == kNone || next >= end) {
                 out += ConvertParagraph(ctx, text.substr(pos, end - pos), inTable, styles);
+            } else if (const std::string_view head = textBoxHead(text.substr(pos, next - pos)); !head.empty()) {
+                // A paragraph or table starts inside this one (a text box) and is converted on its
+                // own. Of the enclosing paragraph, the text before the run that holds the box is
+                // kept as a paragraph of its own; the rest of it would be discarded.
+                std::string paragraph(head);
+                paragraph += "</p>";
+                out += ConvertParagraph(ctx, paragraph, inTable, styles);
+            }
             if (next != kNone && next > end + 1) {
                 out.append(text.substr(end, next - end));
                 gap = next;

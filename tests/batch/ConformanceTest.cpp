@@ -67,8 +67,9 @@ std::string firstDifference(const std::string& want, const std::string& got) {
 // rule gives a broken table there. Every line that differs must hold the marker on both sides.
 struct Departure {
     const char* document;
-    const char* ours;     // text every differing line of our page holds
-    const char* expected; // text every differing line of the expected page holds
+    const char* ours;     // text every differing line of our page holds (or the inserted lines)
+    const char* expected; // text every differing line of the expected page holds; null: our page
+                          // has lines the expected page lacks, one of which holds ours
     const char* reason;
 };
 constexpr Departure kDepartures[] = {
@@ -77,6 +78,8 @@ constexpr Departure kDepartures[] = {
     {"tika-017097-outlook.docx", "rowspan=2>", "rowspan=1>",
      "a merge beside a nested table is counted in its own table"},
     {"pandoc-table-gridbefore.docx", "<table ", "<tbl ", "a table start tag with attributes is still a table"},
+    {"sdk-complex2005-rtm.docx", ">Kjha<", nullptr,
+     "the text before a text box in the same paragraph is kept as a paragraph of its own"},
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -90,7 +93,18 @@ std::vector<std::string> lines(const std::string& text) {
 // True when the two pages differ only in lines that hold the departure's markers.
 bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const Departure& d) {
     const auto a = lines(want);
-    const auto b = lines(got);
+    auto b = lines(got);
+    if (!d.expected) {
+        // One block of lines inserted: take it out and the pages must be equal.
+        if (b.size() <= a.size())
+            return false;
+        const auto at = std::mismatch(a.begin(), a.end(), b.begin()).second;
+        const auto block = at + static_cast<std::ptrdiff_t>(b.size() - a.size());
+        if (std::none_of(at, block, [&](const std::string& line) { return line.find(d.ours) != std::string::npos; }))
+            return false;
+        b.erase(at, block);
+        return a == b;
+    }
     if (a.size() != b.size())
         return false;
     bool differs = false;

@@ -85,18 +85,6 @@ std::string missingCharacters(const std::string& want, const std::string& got) {
 }
 
 // Documents whose page lacks text on purpose: exactly the characters of `lost` are missing.
-struct KnownLoss {
-    const char* document;
-    const char* lost;
-    const char* reason;
-};
-constexpr KnownLoss kKnownLosses[] = {
-    {"sdk-complex2005-rtm.docx",
-     "Kjha lksdjafh sdlkfu ahsdlfkauhsdf laksdufhalsdkfuh klah skuhaskdfuh lku asdasdfasdfafasdfasdfasdfa sd",
-     "text placed before a text box in the same paragraph: the paragraph scan converts the text box's "
-     "paragraphs on their own and drops the enclosing paragraph's head, as the expected page does"},
-};
-
 class TextKeptCorpusTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TextKeptCorpusTest, EveryCharacterOfTheDocumentIsInItsPage) {
@@ -128,14 +116,7 @@ TEST_P(TextKeptCorpusTest, EveryCharacterOfTheDocumentIsInItsPage) {
         const std::string want = documentText(driver.context().documentXml);
         const std::string got = test::TextOfPage(LoadTextFile(page));
         const std::string missing = missingCharacters(want, got);
-        const auto known = std::find_if(std::begin(kKnownLosses), std::end(kKnownLosses),
-                                        [&](const KnownLoss& loss) { return name == loss.document; });
-        if (known == std::end(kKnownLosses)) {
-            EXPECT_TRUE(missing.empty()) << missing;
-            continue;
-        }
-        // The known loss and nothing else.
-        EXPECT_EQ(missing, missingCharacters(known->lost, "")) << known->reason;
+        EXPECT_TRUE(missing.empty()) << missing;
     }
 }
 
