@@ -2,6 +2,8 @@
 #include "text/TQvRegEx.h"
 
 #include <array>
+#include <bitset>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -81,8 +83,15 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
     constexpr std::size_t kNone = std::string_view::npos;
     std::vector<EndTagFinder> endTags(names.begin(), names.end());
     const std::string_view in = text;
+    // The first two letters of the names, case folded: most tags are turned away by them alone.
+    const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); };
+    std::bitset<65536> starts;
+    for (const std::string_view name : names)
+        starts.set(fold(name[0]) << 8 | fold(name[1]));
     // Offset just past the element starting at lt, or kNone.
     const auto elementEnd = [&](std::size_t lt) {
+        if (lt + 2 >= in.size() || !starts.test(fold(in[lt + 1]) << 8 | fold(in[lt + 2])))
+            return kNone;
         std::size_t i = 0;
         for (const std::string_view name : names) {
             EndTagFinder& endTag = endTags[i++];
@@ -147,50 +156,46 @@ constexpr std::array<bool, 256> kTagSpecial = [] {
 } // namespace
 
 std::string StripWordPrefixes(std::string_view xml) {
-    // The text is copied in stretches; only the bytes to drop (a prefix, blanks before "/>") end
-    // a stretch.
-    std::string out;
-    out.reserve(xml.size());
+    // The text is copied in stretches into a buffer of the input's size (the output is never
+    // longer); only the bytes to drop (a prefix, blanks before "/>") end a stretch.
+    std::string out(xml.size(), '\0');
+    char* write = out.data();
     std::size_t copied = 0;
     auto drop = [&](std::size_t from, std::size_t to) {
-        out.append(xml, copied, from - copied);
+        std::memcpy(write, xml.data() + copied, from - copied);
+        write += from - copied;
         copied = to;
     };
+    const std::size_t n = xml.size();
     auto dropPrefixAt = [&](std::size_t& i) {
-        if (startsWithAt(xml, i, kPrefix)) {
+        if (i + 1 < n && xml[i] == kPrefix[0] && xml[i + 1] == kPrefix[1]) {
             drop(i, i + kPrefix.size());
             i += kPrefix.size();
         }
     };
 
-    const std::size_t n = xml.size();
     std::size_t i = 0;
     while (i < n) {
         const std::size_t lt = xml.find('<', i);
         if (lt == std::string_view::npos)
             break;
-        i = lt;
-        // Comments, CDATA sections, processing instructions and declarations carry no names to fix.
-        if (startsWithAt(xml, i, "<!--")) {
-            i = endOfCloser(xml, i, "-->");
-            continue;
-        }
-        if (startsWithAt(xml, i, "<![CDATA[")) {
-            i = endOfCloser(xml, i, "]]>");
-            continue;
-        }
-        if (startsWithAt(xml, i, "<?")) {
-            i = endOfCloser(xml, i, "?>");
-            continue;
-        }
-        if (startsWithAt(xml, i, "<!")) {
-            i = endOfCloser(xml, i, ">");
+        i = lt + 1;
+        if (i < n && (xml[i] == '!' || xml[i] == '?')) {
+            // Comments, CDATA sections, processing instructions and declarations carry no names to
+            // fix.
+            if (startsWithAt(xml, lt, "<!--"))
+                i = endOfCloser(xml, lt, "-->");
+            else if (startsWithAt(xml, lt, "<![CDATA["))
+                i = endOfCloser(xml, lt, "]]>");
+            else if (xml[i] == '?')
+                i = endOfCloser(xml, lt, "?>");
+            else
+                i = endOfCloser(xml, lt, ">");
             continue;
         }
 
         // A start or end tag: the element name may carry the prefix, and so may every attribute
         // name, which always follows white space. Attribute values are copied untouched.
-        ++i;
         if (i < n && xml[i] == '/')
             ++i;
         dropPrefixAt(i);
@@ -207,7 +212,7 @@ std::string StripWordPrefixes(std::string_view xml) {
                 while (j < n && isXmlSpace(xml[j]))
                     ++j;
                 // Blanks before "/>" mean nothing to XML but defeat the literal patterns of later passes.
-                if (startsWithAt(xml, j, "/>"))
+                if (j + 1 < n && xml[j] == '/' && xml[j + 1] == '>')
                     drop(i, j);
                 i = j;
                 dropPrefixAt(i);
@@ -221,7 +226,8 @@ std::string StripWordPrefixes(std::string_view xml) {
             }
         }
     }
-    out.append(xml, copied);
+    drop(n, n);
+    out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }
 
