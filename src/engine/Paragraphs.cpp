@@ -29,7 +29,7 @@ public:
     // Position of the first occurrence at or after from, or kNone.
     std::size_t from(std::size_t from) {
         if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
-            m_hit = m_text.find(m_literal, from);
+            m_hit = FindLiteral(m_text, m_literal, from);
             m_from = from;
             m_valid = true;
         }
@@ -112,7 +112,7 @@ void wrapRuns(std::string& holder, std::string_view marker, std::string_view tag
     ForwardFinder propertiesEnd(holder, "</rPr>");
     constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
 
-    for (std::size_t a = holder.find(marker); a != kNone; a = holder.find(marker, a)) {
+    for (std::size_t a = FindLiteral(holder, marker); a != kNone; a = FindLiteral(holder, marker, a)) {
         const std::size_t close = runEnd.from(a);
         if (close == kNone)
             break;

@@ -93,7 +93,7 @@ struct Element {
 
 // The next start tag named `name` that opens content (not an empty element) at or after from.
 std::size_t findOpeningTag(std::string_view text, std::string_view name, std::size_t from, std::string_view opener) {
-    for (std::size_t at = text.find(opener, from); at != kNone; at = text.find(opener, at + 1)) {
+    for (std::size_t at = FindLiteral(text, opener, from); at != kNone; at = FindLiteral(text, opener, at + 1)) {
         if (!isTagNamed(text, at, name))
             continue;
         const std::size_t gt = text.find('>', at);
@@ -113,7 +113,7 @@ std::size_t closingTagOf(std::string_view text, std::string_view name, std::size
     const std::string closer = concat({"</", name, ">"});
     int depth = 1;
     std::size_t open = findOpeningTag(text, name, from, opener);
-    std::size_t close = text.find(closer, from);
+    std::size_t close = FindLiteral(text, closer, from);
     while (close != kNone) {
         if (open != kNone && open < close) {
             ++depth;
@@ -122,7 +122,7 @@ std::size_t closingTagOf(std::string_view text, std::string_view name, std::size
         }
         if (--depth == 0)
             return close;
-        close = text.find(closer, close + closer.size());
+        close = FindLiteral(text, closer, close + closer.size());
     }
     return kNone;
 }

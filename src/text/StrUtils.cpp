@@ -151,6 +151,12 @@ Pos PosIn(std::string_view text, std::string_view literal) {
     return PosFrom(text, literal, 1);
 }
 
+std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from) {
+    if (literal.empty())
+        return from <= text.size() ? from : kNone;
+    return findAt(text, literal, from, false);
+}
+
 Pos PosFrom(std::string_view text, std::string_view literal, Pos start, bool ignoreCase) {
     if (start > lengthOf(text)) {
         return 0;

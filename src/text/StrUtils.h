@@ -32,6 +32,10 @@ std::string TailFrom(std::string_view text, Pos start);
 Pos PosIn(std::string_view text, std::string_view literal);
 // Smallest p >= start where literal occurs; 0 when none or start > length. ignoreCase folds A-Z only.
 Pos PosFrom(std::string_view text, std::string_view literal, Pos start, bool ignoreCase = false);
+// 0-based index of the first occurrence of literal at or after index from, or npos: the same as
+// std::string_view::find, but it skips ahead by the whole literal where it can instead of
+// stopping at every occurrence of the literal's first byte (in markup, every "<").
+std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from = 0);
 // Smallest p >= start where lit1, lit2 or lit3 occurs (tested in that order at each p); 0 if none.
 Pos PosFirstOf(std::string_view text, std::string_view lit1, std::string_view lit2, std::string_view lit3, Pos start);
 // Smallest p >= start where literal occurs and ends before limit (p + length(literal) <= limit); 0 if none.
