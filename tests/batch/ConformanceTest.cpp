@@ -4,6 +4,7 @@
 // checkout.
 
 #include "batch/Batch.h"
+#include "common/Corpus.h"
 #include "common/ScratchDir.h"
 #include "text/FileIO.h"
 
@@ -20,12 +21,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path sharedDir() {
-    if (const char* dir = std::getenv("QUILLET_SHARED"))
-        return dir;
-    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared";
-}
 
 struct Expected {
     std::string status;
@@ -122,7 +117,7 @@ class ConformanceTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
     const std::string set = GetParam();
-    const fs::path shared = sharedDir();
+    const fs::path shared = test::SharedDir();
     const fs::path corpus = shared / "corpus";
     const fs::path expected = shared / "expected";
     if (!fs::is_directory(corpus) || !fs::is_directory(expected / set))

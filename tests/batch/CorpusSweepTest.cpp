@@ -2,6 +2,7 @@
 // what must hold for each. Skipped when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/Corpus.h"
 #include "common/ScratchDir.h"
 #include "text/FileIO.h"
 
@@ -17,12 +18,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path corpusDir() {
-    if (const char* dir = std::getenv("QUILLET_CORPUS"))
-        return dir;
-    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
 
 // The documents that must fail, with their messages, from the expected results beside the corpus
 // (none when they are absent).
@@ -48,16 +43,9 @@ std::map<std::string, std::string> expectedFailures(const fs::path& corpus) {
 }
 
 TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
-    const fs::path corpus = corpusDir();
-    if (!fs::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
-
-    std::vector<fs::path> documents;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".docx")
-            documents.push_back(entry.path());
-    std::sort(documents.begin(), documents.end());
-    ASSERT_FALSE(documents.empty());
+    const std::vector<fs::path> documents = test::CorpusDocuments();
+    if (documents.empty())
+        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
     const test::ScratchDir scratch("quillet-corpus");
     const fs::path dir = scratch.path();
@@ -65,7 +53,7 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     BatchDriver driver((dir / "work").string());
     NullStatusSink sink;
 
-    const std::map<std::string, std::string> failures = expectedFailures(corpus);
+    const std::map<std::string, std::string> failures = expectedFailures(test::CorpusDir());
     for (const fs::path& doc : documents) {
         SCOPED_TRACE(doc.filename().string());
         const std::string output = (dir / "out" / OutputNameFor(doc.filename().string())).string();

@@ -3,6 +3,7 @@
 // corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/Corpus.h"
 #include "common/ScratchDir.h"
 #include "engine/Pipeline.h"
 #include "text/FileIO.h"
@@ -16,12 +17,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path corpusDir() {
-    if (const char* dir = std::getenv("QUILLET_CORPUS"))
-        return dir;
-    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
 
 std::size_t countOf(const std::string& text, const std::string& literal) {
     std::size_t n = 0;
@@ -47,16 +42,9 @@ constexpr const char* kTableMarkup[] = {"<tc",   "<tcPr",    "<tblPr>",  "<tblPr
                                         "<trPr", "<tblGrid", "<gridCol", "<tbl>",   "<tbl "};
 
 TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
-    const fs::path corpus = corpusDir();
-    if (!fs::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
-
-    std::vector<fs::path> documents;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".docx")
-            documents.push_back(entry.path());
-    std::sort(documents.begin(), documents.end());
-    ASSERT_FALSE(documents.empty());
+    const std::vector<fs::path> documents = test::CorpusDocuments();
+    if (documents.empty())
+        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
     const test::ScratchDir scratch("quillet-corpus-tables");
     const fs::path dir = scratch.path();

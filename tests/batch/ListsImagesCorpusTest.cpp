@@ -3,6 +3,7 @@
 // paragraph with text stands inside a list item. Skipped when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/Corpus.h"
 #include "common/ScratchDir.h"
 #include "engine/Pipeline.h"
 
@@ -16,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kNone = std::string::npos;
-
-fs::path corpusDir() {
-    if (const char* dir = std::getenv("QUILLET_CORPUS"))
-        return dir;
-    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
 
 std::string between(const std::string& text, std::size_t from, const std::string& open, const std::string& close) {
     const std::size_t a = text.find(open, from);
@@ -109,14 +104,9 @@ std::vector<std::size_t> itemsOutsideLists(const std::string& text) {
 }
 
 TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
-    const fs::path corpus = corpusDir();
-    if (!fs::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
-    std::vector<fs::path> documents;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".docx")
-            documents.push_back(entry.path());
-    std::sort(documents.begin(), documents.end());
+    const std::vector<fs::path> documents = test::CorpusDocuments();
+    if (documents.empty())
+        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
     const test::ScratchDir scratch("quillet-lists-images");
     fs::create_directories(scratch.path() / "out");

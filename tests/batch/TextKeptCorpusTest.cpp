@@ -2,6 +2,7 @@
 // in its page. Skipped when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/Corpus.h"
 #include "common/PageText.h"
 #include "common/ScratchDir.h"
 #include "text/FileIO.h"
@@ -16,12 +17,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path corpusDir() {
-    if (const char* dir = std::getenv("QUILLET_CORPUS"))
-        return dir;
-    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
 
 // The name of the element whose tag starts at lt ("<" or "</" followed by the name), up to white
 // space, "/" or ">".
@@ -88,15 +83,9 @@ std::string missingCharacters(const std::string& want, const std::string& got) {
 class TextKeptCorpusTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TextKeptCorpusTest, EveryCharacterOfTheDocumentIsInItsPage) {
-    const fs::path corpus = corpusDir();
-    if (!fs::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
-    std::vector<fs::path> documents;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".docx")
-            documents.push_back(entry.path());
-    std::sort(documents.begin(), documents.end());
-    ASSERT_FALSE(documents.empty());
+    const std::vector<fs::path> documents = test::CorpusDocuments();
+    if (documents.empty())
+        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
     const test::ScratchDir scratch("quillet-text-kept");
     fs::create_directories(scratch.path() / "out");

@@ -3,6 +3,7 @@
 // when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/Corpus.h"
 #include "common/ScratchDir.h"
 #include "text/FileIO.h"
 
@@ -16,12 +17,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path corpusDir() {
-    if (const char* dir = std::getenv("QUILLET_CORPUS"))
-        return dir;
-    return fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
 
 // The characters of the body outside tags, without white space and "&nbsp;": what a reader sees,
 // give or take spacing.
@@ -65,14 +60,9 @@ std::map<int, std::string> generatedRules(const std::string& page) {
 }
 
 TEST(CorpusCleanerTest, ClassesHaveOneRuleAndTheTextStays) {
-    const fs::path corpus = corpusDir();
-    if (!fs::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
-    std::vector<fs::path> documents;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".docx")
-            documents.push_back(entry.path());
-    std::sort(documents.begin(), documents.end());
+    const std::vector<fs::path> documents = test::CorpusDocuments();
+    if (documents.empty())
+        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
     const test::ScratchDir scratch("quillet-cleaner-corpus");
     const fs::path dir = scratch.path();
