@@ -98,6 +98,19 @@ struct CodeFree {
 };
 using CodePtr = std::unique_ptr<pcre2_code, CodeFree>;
 
+// A compiled pattern and what its searches have read so far. Compiling a pattern to machine code
+// costs more than interpreting it over a few kilobytes, so a pattern is JIT-compiled only once it
+// meets a subject of kJitSubjectBytes or has read kJitTotalBytes in all: a small document never
+// pays for it, a large one soon runs every pattern at machine speed (and the interpreter never
+// sees a long subject, over which some patterns backtrack far more).
+struct CompiledPattern {
+    CodePtr code;
+    bool jitCompiled = false;
+    std::size_t bytesSearched = 0;
+};
+constexpr std::size_t kJitSubjectBytes = 8 * 1024;
+constexpr std::size_t kJitTotalBytes = 256 * 1024;
+
 enum class CaseMode { None, Upper, Lower, FirstCapital, Initials };
 
 } // namespace
@@ -117,7 +130,8 @@ struct TQvRegEx::Impl {
 
     // The current compiled pattern, owned by the cache; null when none is current.
     pcre2_code* code = nullptr;
-    std::unordered_map<std::string, CodePtr> cache;
+    CompiledPattern* compiled = nullptr;
+    std::unordered_map<std::string, CompiledPattern> cache;
     std::size_t compileCount = 0;
 
     const std::uint8_t* charTables = nullptr;
@@ -141,6 +155,7 @@ struct TQvRegEx::Impl {
 
     void discardCompiled() {
         code = nullptr;
+        compiled = nullptr;
         execResult = 0;
     }
     void requireMatch() const {
@@ -199,6 +214,7 @@ TQvRegEx::Impl::Impl() {
 TQvRegEx::Impl::~Impl() {
     // Compiled patterns refer to the character tables, so they go first.
     code = nullptr;
+    compiled = nullptr;
     cache.clear();
     releaseEngine();
 }
@@ -228,6 +244,15 @@ bool TQvRegEx::Impl::search(Pos startPos) {
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
     const auto length = static_cast<PCRE2_SIZE>(stop);
     const auto offset = static_cast<PCRE2_SIZE>(startPos - 1);
+    if (compiled && !compiled->jitCompiled) {
+        compiled->bytesSearched += length - offset;
+        if (length >= kJitSubjectBytes || compiled->bytesSearched >= kJitTotalBytes) {
+            // The JIT is an optimisation only: where it is unavailable the interpreter runs the
+            // pattern.
+            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+            compiled->jitCompiled = true;
+        }
+    }
     int rc = pcre2_match(code, bytes, length, offset, kMatchFlags, matchData, matchContext);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
         // The interpreter keeps its backtracking state on the heap and can often finish what
@@ -335,7 +360,8 @@ void TQvRegEx::Compile() {
     key += lenient ? 'L' : 'S';
     key += d.pattern;
     if (auto found = d.cache.find(key); found != d.cache.end()) {
-        d.code = found->second.get();
+        d.compiled = &found->second;
+        d.code = found->second.code.get();
         return;
     }
 
@@ -357,12 +383,10 @@ void TQvRegEx::Compile() {
             throw EQvRegExError(d.pattern);
         text.erase(errorOffset - 1, 1);
     }
-    // The JIT is an optimisation only: where it is unavailable the interpreter runs the pattern.
-    pcre2_jit_compile(compiled.get(), PCRE2_JIT_COMPLETE);
     if (d.cache.size() >= kCacheLimit)
         d.cache.clear();
     d.code = compiled.get();
-    d.cache.emplace(std::move(key), std::move(compiled));
+    d.compiled = &d.cache.emplace(std::move(key), CompiledPattern{std::move(compiled)}).first->second;
 }
 
 void TQvRegEx::SetSubject(std::string text) {
