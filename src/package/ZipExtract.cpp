@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -209,14 +210,15 @@ private:
 // ends first.
 template <typename Pump>
 void copyStored(ZipArchiveFile& archive, std::uint64_t offset, std::uint64_t size, EntrySink& sink, Pump pump) {
-    std::vector<unsigned char> block(kBlockSize);
+    // Left uninitialised: every byte is read into before it is used.
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
     std::uint64_t remaining = size;
     while (remaining > 0) {
         pump();
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, remaining));
-        if (archive.ReadAt(offset, block.data(), n) != n)
+        if (archive.ReadAt(offset, block.get(), n) != n)
             throw EFatalUnzipError();
-        sink.Put(block.data(), n);
+        sink.Put(block.get(), n);
         offset += n;
         remaining -= n;
     }
@@ -229,33 +231,35 @@ template <typename Pump>
 void inflateEntry(ZipArchiveFile& archive, std::uint64_t offset, std::uint64_t size, EntrySink& sink, Pump pump) {
     InflateStream stream;
     z_stream& z = stream.z();
-    std::vector<unsigned char> in(kBlockSize), out(kBlockSize);
+    // Left uninitialised: every byte is read or inflated into before it is used.
+    const auto in = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    const auto out = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
     std::uint64_t remaining = size;
     std::size_t outFill = 0;
     for (;;) {
         if (z.avail_in == 0 && remaining > 0) {
             pump();
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, remaining));
-            if (archive.ReadAt(offset, in.data(), n) != n)
+            if (archive.ReadAt(offset, in.get(), n) != n)
                 throw EFatalUnzipError();
             offset += n;
             remaining -= n;
-            z.next_in = in.data();
+            z.next_in = in.get();
             z.avail_in = static_cast<uInt>(n);
         }
-        z.next_out = out.data() + outFill;
+        z.next_out = out.get() + outFill;
         z.avail_out = static_cast<uInt>(kBlockSize - outFill);
         int ret = ::inflate(&z, Z_NO_FLUSH);
         outFill = kBlockSize - z.avail_out;
         if (ret == Z_STREAM_END) {
             if (outFill > 0)
-                sink.Put(out.data(), outFill);
+                sink.Put(out.get(), outFill);
             return;
         }
         if (ret == Z_NEED_DICT || (ret < 0 && ret != Z_BUF_ERROR))
             throw EZCompressionError();
         if (outFill == kBlockSize) {
-            sink.Put(out.data(), outFill);
+            sink.Put(out.get(), outFill);
             outFill = 0;
             continue;
         }
