@@ -72,9 +72,11 @@ std::size_t findAt(std::string_view text, std::string_view literal, std::size_t 
     if (ignoreCase)
         return findFolded(text, literal, from);
     // The C library's memmem skips ahead by the whole needle where it can; std::string_view::find
-    // stops at every occurrence of the first byte, which in markup ("<...") is every tag. For one-
-    // and two-byte literals, which occur everywhere, the simpler search costs less per hit.
-    if (literal.size() < 3)
+    // stops at every occurrence of the first byte, which in markup ("<...") is every tag. memmem
+    // pays for that with a set-up per call, so one- and two-byte literals, which occur
+    // everywhere, and short texts (an attribute list, a property block) take the simpler search.
+    constexpr std::size_t kShortText = 512;
+    if (literal.size() < 3 || text.size() - from < kShortText)
         return text.find(literal, from);
     const void* hit = ::memmem(text.data() + from, text.size() - from, literal.data(), literal.size());
     return hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
