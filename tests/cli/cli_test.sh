@@ -296,12 +296,16 @@ check "random-moment interrupts leave no working folder and no false row" test "
 echo "# $stopped of 20 interrupted runs were stopped"
 check "... and most stop the batch with 128 + the signal" test "$stopped" -ge 10
 
-"$cli" -o "$work/hout" "$work/many" 2>"$work/stderr" | head -3 >/dev/null
+# Runs that must still be busy when the test acts on them convert the batch twice over (two
+# folders of copies), so that a loaded machine cannot let them finish first.
+cp -r "$work/many" "$work/many2"
+# The reader goes away after the list's first line, which comes before any document is done.
+"$cli" -o "$work/hout" "$work/many" "$work/many2" 2>"$work/stderr" | head -1 >/dev/null
 check "a reader that goes away stops the batch with 141" test "${PIPESTATUS[0]}" -eq 141
 check "... and leaves no working folder" no_match "$TMPDIR/*"
 
 # A run killed outright leaves its private folder; the next run removes it.
-"$cli" -q -o "$work/kout" "$work/many" &
+"$cli" -q -o "$work/kout" "$work/many" "$work/many2" &
 pid=$!
 for _ in $(seq 500); do
     compgen -G "$TMPDIR/quillet-work-*" >/dev/null && break
