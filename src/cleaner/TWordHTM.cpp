@@ -299,13 +299,21 @@ void TWordHTM::StripCellHeights(std::string& html) {
     finishRewrite(html, out, copied);
 }
 
+bool TWordHTM::BlockTags::overlap(std::size_t first, std::size_t last) const {
+    return (first < startLast && startFirst < last) || (first < endLast && endFirst < last);
+}
+
 void TWordHTM::StylesToClasses(std::string& html) {
     m_styleCatalog.clear();
-    const std::size_t blockStart = html.find("<style");
-    if (blockStart == kNone || html.find("</style>", blockStart) == kNone)
+    constexpr std::string_view kBlockStart = "<style";
+    constexpr std::string_view kBlockEnd = "</style>";
+    const std::size_t blockStart = html.find(kBlockStart);
+    const std::size_t blockEnd = blockStart == kNone ? kNone : html.find(kBlockEnd, blockStart);
+    if (blockEnd == kNone)
         return;
+    const BlockTags block{blockStart, blockStart + kBlockStart.size(), blockEnd, blockEnd + kBlockEnd.size()};
 
-    collectStyles(html);
+    collectStyles(html, block);
     std::string rules;
     for (std::size_t n = 1; n <= m_styleCatalog.size(); ++n) {
         const std::string& entry = m_styleCatalog.entry(n);
@@ -320,11 +328,11 @@ void TWordHTM::StylesToClasses(std::string& html) {
     rules += kCrLf;
     rules += "td{vertical-align:top}";
 
-    ReplaceStyleAttributes(html);
+    replaceStyleAttributes(html, block);
     RewriteStyleBlock(html, rules);
 }
 
-void TWordHTM::collectStyles(std::string_view html) {
+void TWordHTM::collectStyles(std::string_view html, const BlockTags& block) {
     PositionSet kept(classThenStylePositions(html));
     TagTracker tags(html);
     // The attribute name is matched in either case, as the attribute pattern style="[^"]+" would.
@@ -335,7 +343,8 @@ void TWordHTM::collectStyles(std::string_view html) {
         if (open + 1 < html.size() && html[open] == '"' && html[open + 1] != '"' && tags.insideAt(at) &&
             !kept.contains(at)) {
             if (const std::size_t close = html.find('"', open + 1); close != kNone) {
-                m_styleCatalog.add(html.substr(at, close + 1 - at));
+                if (!block.overlap(at, close + 1))
+                    m_styleCatalog.add(html.substr(at, close + 1 - at));
                 next = close + 1;
             }
         }
@@ -344,6 +353,10 @@ void TWordHTM::collectStyles(std::string_view html) {
 }
 
 void TWordHTM::ReplaceStyleAttributes(std::string& html) {
+    replaceStyleAttributes(html, BlockTags{});
+}
+
+void TWordHTM::replaceStyleAttributes(std::string& html, const BlockTags& block) {
     PositionSet kept(classThenStylePositions(html));
     TagTracker tags(html);
     std::string out;
@@ -356,7 +369,10 @@ void TWordHTM::ReplaceStyleAttributes(std::string& html) {
             !kept.contains(at)) {
             // The value counts as at least one character: the closing quote is looked for after it.
             if (const std::size_t close = html.find(html[open], open + 2); close != kNone) {
-                if (const std::size_t n = m_styleCatalog.find(std::string_view(html).substr(at, close + 1 - at))) {
+                const std::size_t n = block.overlap(at, close + 1)
+                                          ? 0
+                                          : m_styleCatalog.find(std::string_view(html).substr(at, close + 1 - at));
+                if (n != 0) {
                     if (out.empty())
                         out.reserve(html.size());
                     out.append(html, copied, at - copied);

@@ -54,8 +54,8 @@ public:
     // Replaces every double-quoted, non-empty style attribute inside a tag by "class=s" + n, where n
     // numbers the distinct attribute texts by first appearance, and writes their rules after the
     // page's own style rules. A style attribute right after a class attribute ("class=x style=")
-    // stays. A page without a "<style" ... "</style>" block has nowhere to put the rules and is left
-    // unchanged.
+    // stays, and so does one whose value holds the block's start or end tag. A page without a
+    // "<style" ... "</style>" block has nowhere to put the rules and is left unchanged.
     void StylesToClasses(std::string& html);
 
     // Inside tags (from a "<" not followed by "!" to the next ">") every line feed and tab becomes a
@@ -82,8 +82,21 @@ public:
     const StyleCatalog& Catalog() const { return m_styleCatalog; }
 
 private:
+    // The style block's start tag and end tag, as 0-based ranges [first, last). A style attribute
+    // that overlaps either (its value holds "<style" or "</style>") is left in place, so that
+    // renaming the attribute cannot remove the block the rules are written to.
+    struct BlockTags {
+        std::size_t startFirst = std::string_view::npos;
+        std::size_t startLast = std::string_view::npos;
+        std::size_t endFirst = std::string_view::npos;
+        std::size_t endLast = std::string_view::npos;
+        // Whether the attribute text [first, last) overlaps either tag.
+        bool overlap(std::size_t first, std::size_t last) const;
+    };
+
     // Fills the catalog from the style attributes of html.
-    void collectStyles(std::string_view html);
+    void collectStyles(std::string_view html, const BlockTags& block);
+    void replaceStyleAttributes(std::string& html, const BlockTags& block);
 
     StyleCatalog m_styleCatalog;
 };

@@ -146,6 +146,22 @@ TEST(StylesToClassesTest, PageWithoutStyleBlockKeepsItsStyles) {
     }
 }
 
+TEST(StylesToClassesTest, AttributeHoldingTheBlockTagsStaysSoTheRulesAreWritten) {
+    // The only "</style>" of the page is in a style attribute's value: renaming that attribute would
+    // remove the end of the block and leave classes without rules.
+    std::string html = R"(<style><p style="a;">x</p><i style="a;</style>">y</i>)";
+    TWordHTM cleaner;
+    cleaner.StylesToClasses(html);
+    EXPECT_EQ(html, R"(<style><p class=s1>x</p><i style="a;)" + kGeneratedStart + "\r\n.s1{a;}" +
+                        "\r\ntd{vertical-align:top}\r\n-->\r\n" + R"(</style>">y</i>)");
+
+    // The start tag's own name inside an attribute.
+    html = R"(<style="</style>")";
+    cleaner.StylesToClasses(html);
+    EXPECT_NE(html.find("</style>"), std::string::npos);
+    EXPECT_EQ(cleaner.Catalog().size(), 0u);
+}
+
 TEST(StylesToClassesTest, HundredThousandDistinctStyles) {
     std::string body;
     std::string rules;
