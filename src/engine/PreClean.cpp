@@ -234,7 +234,7 @@ std::string StripWordPrefixes(std::string_view xml) {
 void PreCleanPass(ConversionContext& ctx) {
     std::string& text = ctx.workText;
     text = StripWordPrefixes(text);
-    text = ReplaceAll(text, "<t>", "");
+    ReplaceAllInPlace(text, "<t>", "");
     RegexDeleteAll(text, "<t [^>]+>");
     // Every paragraph start tag with attributes becomes "<p>", also when a value holds a "/"
     // (namespace declarations on paragraphs do); self-closing paragraph tags keep their attributes.
@@ -242,11 +242,11 @@ void PreCleanPass(ConversionContext& ctx) {
     // text full of unfinished "<p " tags would be rescanned to its end from each of them.
     RegexReplaceAll(text, R"(<p\s(?:[^<>"'/]|"[^<"]*"|'[^<']*')++>)", "<p>");
     RegexReplaceAll(text, "<tr [^>]+>", "<tr>");
-    text = ReplaceAll(text, "</t>", "");
+    ReplaceAllInPlace(text, "</t>", "");
     RegexDeleteAll(text, "</?v:[^>]+>");
     RegexDeleteAll(text, "<proofErr[^>]+/>");
     RegexDeleteAll(text, "<smartTag[^>]+>");
-    text = ReplaceAll(text, "</smartTag>", "");
+    ReplaceAllInPlace(text, "</smartTag>", "");
     AcceptTrackedChanges(text);
 }
 

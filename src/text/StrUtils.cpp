@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string.h> // memrchr
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillet {
 
 namespace {
@@ -26,60 +30,95 @@ Pos lengthOf(std::string_view text) {
     return static_cast<Pos>(text.size());
 }
 
-bool equalsFoldedAt(std::string_view text, std::size_t at, std::string_view literal) {
+// The candidates of one 16-byte block: bit k is set when the byte at block + k may start literal
+// (its first and last bytes fit). With fold, the letters of literal also take their capitals; the
+// candidates still have to be compared in full.
+#if defined(__SSE2__)
+struct BlockProbe {
+    __m128i first;
+    __m128i last;
+    __m128i firstCase; // OR-ed into the loaded bytes: 0x20 where the byte is a letter to fold
+    __m128i lastCase;
+
+    BlockProbe(std::string_view literal, bool fold) {
+        const auto lower = [](unsigned char c) { return foldAscii(c); };
+        const unsigned char f = fold ? lower(static_cast<unsigned char>(literal.front())) : literal.front();
+        const unsigned char l = fold ? lower(static_cast<unsigned char>(literal.back())) : literal.back();
+        const auto isLetter = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
+        first = _mm_set1_epi8(static_cast<char>(f));
+        last = _mm_set1_epi8(static_cast<char>(l));
+        firstCase = _mm_set1_epi8(static_cast<char>(fold && isLetter(f) ? 0x20 : 0));
+        lastCase = _mm_set1_epi8(static_cast<char>(fold && isLetter(l) ? 0x20 : 0));
+    }
+
+    unsigned candidates(const char* block, std::size_t lastOffset) const {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), firstCase);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + lastOffset)), lastCase);
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    }
+};
+#endif
+
+bool literalAt(const char* at, std::string_view literal, bool fold) {
+    if (!fold)
+        return std::memcmp(at, literal.data(), literal.size()) == 0;
     for (std::size_t k = 0; k < literal.size(); ++k) {
-        if (foldAscii(static_cast<unsigned char>(text[at + k])) != foldAscii(static_cast<unsigned char>(literal[k]))) {
+        if (foldAscii(static_cast<unsigned char>(at[k])) != foldAscii(static_cast<unsigned char>(literal[k])))
             return false;
-        }
     }
     return true;
 }
 
-// 0-based index of the first occurrence of literal that starts at or after from, comparing with
-// A-Z folded to a-z; npos when there is none. No copy of the text is made: the passes call this
-// in loops over the whole document.
-std::size_t findFolded(std::string_view text, std::string_view literal, std::size_t from) {
-    const std::size_t lastStart = text.size() - literal.size();
-    const unsigned char first = foldAscii(static_cast<unsigned char>(literal[0]));
-    const bool firstIsLetter = first >= 'a' && first <= 'z';
+// 0-based index of the first occurrence of literal (at least two bytes) that starts at or after
+// from, comparing with A-Z folded to a-z when fold is set; npos when there is none. Markup is dense
+// with "<" and ">", so a search that stops at every occurrence of the first byte stops at every
+// tag: this one tests the first and the last byte of sixteen places at once and compares only
+// where both fit.
+std::size_t findLong(std::string_view text, std::string_view literal, std::size_t from, bool fold) {
+    const std::size_t m = literal.size();
+    const std::size_t lastStart = text.size() - m;
     const char* base = text.data();
-    for (std::size_t i = from; i <= lastStart; ++i) {
-        if (firstIsLetter) {
-            if (foldAscii(static_cast<unsigned char>(base[i])) != first) {
-                continue;
-            }
-        } else {
-            // A non-letter first byte has one spelling, so memchr can jump to the candidates.
-            const void* hit = std::memchr(base + i, first, lastStart - i + 1);
-            if (hit == nullptr) {
-                return kNone;
-            }
-            i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const BlockProbe probe(literal, fold);
+    // A block's loads reach base + i + m - 1 + 15.
+    while (i + 16 <= lastStart + 1) {
+        unsigned mask = probe.candidates(base + i, m - 1);
+        while (mask != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+            if (literalAt(base + i + k, literal, fold))
+                return i + k;
+            mask &= mask - 1;
         }
-        if (equalsFoldedAt(text, i + 1, literal.substr(1))) {
+        i += 16;
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (literalAt(base + i, literal, fold))
             return i;
-        }
     }
     return kNone;
 }
 
 // 0-based index of the first occurrence of literal lying wholly inside text and starting at or
-// after from; npos when there is none or literal is empty.
+// after from; npos when there is none or literal is empty. No copy of the text is made: the
+// passes call this in loops over the whole document.
 std::size_t findAt(std::string_view text, std::string_view literal, std::size_t from, bool ignoreCase) {
     if (literal.empty() || literal.size() > text.size() || from > text.size() - literal.size()) {
         return kNone;
     }
-    if (ignoreCase)
-        return findFolded(text, literal, from);
-    // The C library's memmem skips ahead by the whole needle where it can; std::string_view::find
-    // stops at every occurrence of the first byte, which in markup ("<...") is every tag. memmem
-    // pays for that with a set-up per call, so one- and two-byte literals, which occur
-    // everywhere, and short texts (an attribute list, a property block) take the simpler search.
-    constexpr std::size_t kShortText = 512;
-    if (literal.size() < 3 || text.size() - from < kShortText)
-        return text.find(literal, from);
-    const void* hit = ::memmem(text.data() + from, text.size() - from, literal.data(), literal.size());
-    return hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (literal.size() == 1 && !ignoreCase)
+        return text.find(literal[0], from);
+    if (literal.size() == 1) {
+        const auto lower = foldAscii(static_cast<unsigned char>(literal[0]));
+        for (std::size_t i = from; i < text.size(); ++i) {
+            if (foldAscii(static_cast<unsigned char>(text[i])) == lower)
+                return i;
+        }
+        return kNone;
+    }
+    return findLong(text, literal, from, ignoreCase);
 }
 
 // The 0-based start index for a 1-based start position; positions below 1 count as 1.
@@ -287,6 +326,30 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
     }
     result.append(text, copied);
     return result;
+}
+
+void ReplaceAllInPlace(std::string& text, std::string_view find, std::string_view replacement, bool ignoreCase) {
+    std::size_t hit = findAt(text, find, 0, ignoreCase);
+    if (hit == kNone)
+        return;
+    if (replacement.size() > find.size()) {
+        text = ReplaceAll(text, find, replacement, ignoreCase);
+        return;
+    }
+    // The write position never passes the read position, so the text is rewritten from front to back.
+    char* base = text.data();
+    std::size_t write = hit;
+    std::size_t read = hit;
+    while (hit != kNone) {
+        std::memmove(base + write, base + read, hit - read);
+        write += hit - read;
+        std::memcpy(base + write, replacement.data(), replacement.size());
+        write += replacement.size();
+        read = hit + find.size();
+        hit = findAt(text, find, read, ignoreCase);
+    }
+    std::memmove(base + write, base + read, text.size() - read);
+    text.resize(write + text.size() - read);
 }
 
 StringList SplitString(std::string_view text, std::string_view separator) {

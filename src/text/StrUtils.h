@@ -55,6 +55,9 @@ std::string SpanBetweenFrom(std::string_view text, std::string_view open, std::s
 // rescanned. ignoreCase compares with A-Z folded and copies the unmatched bytes as they are.
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement,
                        bool ignoreCase = false);
+// ReplaceAll on text itself: the same bytes, without a copy when nothing is found, and edited in
+// place when the replacement is not longer than find.
+void ReplaceAllInPlace(std::string& text, std::string_view find, std::string_view replacement, bool ignoreCase = false);
 
 // The pieces between separators. The byte right after a separator never starts another one, and
 // the last byte of the text is never taken as the start of a separator (see the tests for the

@@ -1,7 +1,9 @@
 #include "text/TQvRegEx.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quillet;
@@ -282,6 +284,45 @@ TEST(RegexOptions, RegexReplaceAllAndDeleteAllWorkOnTheHolder) {
     std::string kept = "abc";
     EXPECT_THROW(RegexReplaceAll(kept, "(b", "x"), EQvRegExError);
     EXPECT_EQ(kept, "abc");
+}
+
+// A pattern that begins with literal text is searched by jumping between the places of that text.
+// Put behind an empty group, the same pattern has no literal beginning and is searched by the
+// engine alone: both must find the same matches, with and without case, on short texts (which the
+// interpreter searches) and on long ones (which the compiled machine code searches).
+TEST(RegexSearch, PatternsWithALiteralBeginningFindWhatTheEngineAloneFinds) {
+    const char* patterns[] = {"<t [^>]+>", "<tr [^>]+>", "<proofErr[^>]+/>", "</?v:[^>]+>", "<p>.+?</p>", "ab+c",
+                              "ab?c",      "ab*c",       "ab{2}c",           "ab|bc",       "ab(c|d)",    "a[]b]c",
+                              "a[^]b]c",   "(?<=b)ab",   "ab\\Kc",           "ab(?i)C",     "\\Qa|\\Eb"};
+    const std::string alphabet = "<>/ tTrRpPaAbBcCdv:]|\n";
+    std::uint32_t seed = 99;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string subject;
+        const std::size_t length = round % 4 == 0 ? 9000 + next(3000) : next(200);
+        for (std::size_t i = 0; i < length; ++i)
+            subject += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        for (const TQvRegExOptions options : {TQvRegExOptions(0), TQvRegExOptions(preCaseLess | preSingleLine)}) {
+            for (const char* pattern : patterns) {
+                TQvRegEx withPrefix;
+                TQvRegEx engineOnly;
+                withPrefix.SetOptions(options);
+                engineOnly.SetOptions(options);
+                withPrefix.SetPattern(pattern);
+                engineOnly.SetPattern(std::string("(?:)") + pattern);
+                std::vector<std::pair<Pos, Pos>> got;
+                std::vector<std::pair<Pos, Pos>> want;
+                withPrefix.OnMatch = [&](TQvRegEx& r) { got.emplace_back(r.MatchStart(), r.MatchLength()); };
+                engineOnly.OnMatch = [&](TQvRegEx& r) { want.emplace_back(r.MatchStart(), r.MatchLength()); };
+                withPrefix.AllMatches(subject);
+                engineOnly.AllMatches(subject);
+                ASSERT_EQ(got, want) << pattern << " on " << subject;
+            }
+        }
+    }
 }
 
 // --- Compiled-pattern reuse -----------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "text/StrUtils.h"
 
 #include <array>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -145,6 +147,59 @@ TEST(StrUtilsTest, ReplaceAllTakesOccurrencesLeftToRightWithoutOverlap) {
         {"empty text", ReplaceAll("", "a", "y"), ""},
         {"NUL and high bytes", ReplaceAll("\0\xff\0"s, "\0"s, "\xfe"), "\xfe\xff\xfe"},
     });
+}
+
+TEST(StrUtilsTest, ReplaceAllInPlaceGivesTheBytesOfReplaceAll) {
+    const char* texts[] = {"W:P w:r", "aaa", "aXa", "<p><p>", "abXab", "abc", "", "AbXaB"};
+    const std::array<std::pair<const char*, const char*>, 6> edits{
+        {{"w:", ""}, {"aa", "b"}, {"a", "aa"}, {"<p>", "<p class=x>"}, {"ab", ""}, {"ab", "-"}}};
+    for (const char* text : texts) {
+        for (const auto& [find, replacement] : edits) {
+            for (const bool ignoreCase : {false, true}) {
+                std::string inPlace = text;
+                ReplaceAllInPlace(inPlace, find, replacement, ignoreCase);
+                EXPECT_EQ(inPlace, ReplaceAll(text, find, replacement, ignoreCase))
+                    << text << " / " << find << " / " << ignoreCase;
+            }
+        }
+    }
+}
+
+// The literal searches test many places at once over long texts; every place, every letter case
+// and both ends of the text must still be found as a plain byte-by-byte search finds them.
+TEST(StrUtilsTest, LiteralSearchesAgreeWithAPlainSearch) {
+    const std::string alphabet = "<>/tTpP aA\0\xe9"s;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const auto fold = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t length = round % 3 == 0 ? next(2000) : next(80);
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        std::string literal;
+        const std::size_t literalLength = 1 + next(5);
+        for (std::size_t i = 0; i < literalLength; ++i)
+            literal += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        const std::string foldedText = fold(text);
+        const std::string foldedLiteral = fold(literal);
+        for (std::size_t from = 0; from <= text.size(); from += 1 + next(300)) {
+            const std::size_t want = text.find(literal, from);
+            EXPECT_EQ(FindLiteral(text, literal, from), want) << text << " / " << literal << " / " << from;
+            const std::size_t wantFolded = foldedText.find(foldedLiteral, from);
+            const Pos gotFolded = PosFrom(text, literal, static_cast<Pos>(from) + 1, true);
+            EXPECT_EQ(gotFolded, wantFolded == std::string::npos ? 0 : static_cast<Pos>(wantFolded) + 1)
+                << text << " / " << literal << " / " << from;
+        }
+    }
 }
 
 TEST(StrUtilsTest, SplitStringQuirks) {
