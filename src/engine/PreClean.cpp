@@ -143,90 +143,100 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
     text = std::move(out);
 }
 
-constexpr std::string_view kPrefix = "w:";
+// Whether text holds a start or end tag of the element name (letter case ignored): "<" or "</",
+// the name, then ">" or white space.
+bool holdsTag(std::string_view text, std::string_view name) {
+    for (const std::string_view opener : {"<", "</"}) {
+        const std::string literal = std::string(opener) + std::string(name);
+        for (Pos at = PosFrom(text, literal, 1, true); at != 0; at = PosFrom(text, literal, at + 1, true)) {
+            const std::size_t after = static_cast<std::size_t>(at - 1) + literal.size();
+            if (after < text.size() && (text[after] == '>' || isPatternSpace(text[after])))
+                return true;
+        }
+    }
+    return false;
+}
 
-// The bytes that end a run of plain name or value characters inside a tag.
-constexpr std::array<bool, 256> kTagSpecial = [] {
-    std::array<bool, 256> special{};
-    for (unsigned char c : std::string_view("\"'> \t\n\r<"))
-        special[c] = true;
-    return special;
-}();
+constexpr std::string_view kPrefix = "w:";
 
 } // namespace
 
 std::string StripWordPrefixes(std::string_view xml) {
-    // The text is copied in stretches into a buffer of the input's size (the output is never
-    // longer); only the bytes to drop (a prefix, blanks before "/>") end a stretch.
+    // One pass that copies as it reads into a buffer of the input's size (the output is never
+    // longer). Text between tags is copied in stretches; a tag is copied byte by byte, since a
+    // prefix to drop starts nearly every one.
     std::string out(xml.size(), '\0');
     char* write = out.data();
-    std::size_t copied = 0;
-    auto drop = [&](std::size_t from, std::size_t to) {
-        std::memcpy(write, xml.data() + copied, from - copied);
-        write += from - copied;
-        copied = to;
+    const char* read = xml.data();
+    const char* const end = read + xml.size();
+    const auto skipPrefix = [&] {
+        if (end - read >= 2 && read[0] == kPrefix[0] && read[1] == kPrefix[1])
+            read += kPrefix.size();
     };
-    const std::size_t n = xml.size();
-    auto dropPrefixAt = [&](std::size_t& i) {
-        if (i + 1 < n && xml[i] == kPrefix[0] && xml[i + 1] == kPrefix[1]) {
-            drop(i, i + kPrefix.size());
-            i += kPrefix.size();
-        }
+    const auto copyThrough = [&](const char* stop) {
+        std::memcpy(write, read, static_cast<std::size_t>(stop - read));
+        write += stop - read;
+        read = stop;
     };
 
-    std::size_t i = 0;
-    while (i < n) {
-        const std::size_t lt = xml.find('<', i);
-        if (lt == std::string_view::npos)
+    while (read < end) {
+        const auto* lt = static_cast<const char*>(std::memchr(read, '<', static_cast<std::size_t>(end - read)));
+        if (lt == nullptr) {
+            copyThrough(end);
             break;
-        i = lt + 1;
-        if (i < n && (xml[i] == '!' || xml[i] == '?')) {
+        }
+        copyThrough(lt);
+        const std::size_t at = static_cast<std::size_t>(lt - xml.data());
+        if (end - lt >= 2 && (lt[1] == '!' || lt[1] == '?')) {
             // Comments, CDATA sections, processing instructions and declarations carry no names to
             // fix.
-            if (startsWithAt(xml, lt, "<!--"))
-                i = endOfCloser(xml, lt, "-->");
-            else if (startsWithAt(xml, lt, "<![CDATA["))
-                i = endOfCloser(xml, lt, "]]>");
-            else if (xml[i] == '?')
-                i = endOfCloser(xml, lt, "?>");
+            std::size_t stop;
+            if (startsWithAt(xml, at, "<!--"))
+                stop = endOfCloser(xml, at, "-->");
+            else if (startsWithAt(xml, at, "<![CDATA["))
+                stop = endOfCloser(xml, at, "]]>");
+            else if (lt[1] == '?')
+                stop = endOfCloser(xml, at, "?>");
             else
-                i = endOfCloser(xml, lt, ">");
+                stop = endOfCloser(xml, at, ">");
+            copyThrough(xml.data() + stop);
             continue;
         }
 
         // A start or end tag: the element name may carry the prefix, and so may every attribute
         // name, which always follows white space. Attribute values are copied untouched.
-        if (i < n && xml[i] == '/')
-            ++i;
-        dropPrefixAt(i);
-        while (i < n) {
-            const char c = xml[i];
+        *write++ = *read++;
+        if (read < end && *read == '/')
+            *write++ = *read++;
+        skipPrefix();
+        while (read < end) {
+            const char c = *read;
             if (c == '"' || c == '\'') {
-                const std::size_t close = xml.find(c, i + 1);
-                i = close == std::string_view::npos ? n : close + 1;
+                const char* close = read + 1;
+                while (close < end && *close != c)
+                    ++close;
+                copyThrough(close < end ? close + 1 : end);
             } else if (c == '>') {
-                ++i;
+                *write++ = *read++;
                 break;
             } else if (isXmlSpace(c)) {
-                std::size_t j = i;
-                while (j < n && isXmlSpace(xml[j]))
-                    ++j;
+                const char* blank = read;
+                while (blank < end && isXmlSpace(*blank))
+                    ++blank;
                 // Blanks before "/>" mean nothing to XML but defeat the literal patterns of later passes.
-                if (j + 1 < n && xml[j] == '/' && xml[j + 1] == '>')
-                    drop(i, j);
-                i = j;
-                dropPrefixAt(i);
+                if (end - blank >= 2 && blank[0] == '/' && blank[1] == '>')
+                    read = blank;
+                else
+                    copyThrough(blank);
+                skipPrefix();
             } else if (c == '<') {
                 // Malformed markup: a new tag starts before this one ended.
                 break;
             } else {
-                // A run of name or value characters.
-                while (i < n && !kTagSpecial[static_cast<unsigned char>(xml[i])])
-                    ++i;
+                *write++ = *read++;
             }
         }
     }
-    drop(n, n);
     out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }
@@ -251,19 +261,26 @@ void PreCleanPass(ConversionContext& ctx) {
 }
 
 void AcceptTrackedChanges(std::string& text) {
+    // Most documents hold no tracked change at all: a look for what every element of a group
+    // must contain (letter case ignored, as the deletions do) spares the scan of every tag.
+    const auto holds = [&text](std::string_view word) { return PosFrom(text, word, 1, true) != 0; };
     // The formatting a change replaced: a paragraph's old properties would otherwise end its
     // property block early and mix old with new formatting, and an old numbering would make it a
     // list item.
-    DeleteElements(text,
-                   {"pPrChange", "rPrChange", "tblPrChange", "tblPrExChange", "tcPrChange", "trPrChange",
-                    "sectPrChange", "tblGridChange", "numberingChange"},
-                   true);
+    if (holds("PrChange") || holds("PrExChange") || holds("GridChange") || holds("numberingChange"))
+        DeleteElements(text,
+                       {"pPrChange", "rPrChange", "tblPrChange", "tblPrExChange", "tcPrChange", "trPrChange",
+                        "sectPrChange", "tblGridChange", "numberingChange"},
+                       true);
     // Deleted and moved-away runs with their text. The empty "<del .../>" that marks a deleted
     // paragraph mark stays.
-    DeleteElements(text, {"del", "moveFrom"}, false);
-    DeleteElements(text, {"delText", "delInstrText"}, true);
+    if (holds("<del") || holds("<moveFrom"))
+        DeleteElements(text, {"del", "moveFrom"}, false);
+    if (holds("<del"))
+        DeleteElements(text, {"delText", "delInstrText"}, true);
     // Inserted and moved-here runs keep their content. Left in place, "<ins>" would underline it.
-    RegexDeleteAll(text, R"(</?(?:ins|moveTo)(?:\s[^>]*)?>)");
+    if (holdsTag(text, "ins") || holdsTag(text, "moveTo"))
+        RegexDeleteAll(text, R"(</?(?:ins|moveTo)(?:\s[^>]*)?>)");
 }
 
 void LinePairRemoval(ConversionContext& ctx) {

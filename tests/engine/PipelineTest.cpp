@@ -6,15 +6,112 @@
 #include "text/Errors.h"
 #include "text/FileIO.h"
 
+#include <array>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace quillet {
 namespace {
+
+// The prefix removal as first written, with a search for every closing quote and a copy per
+// dropped stretch: the one-pass copy must give the same bytes for any text.
+bool isXmlSpaceForReference(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t endOfCloserForReference(std::string_view text, std::size_t from, std::string_view closer) {
+    const std::size_t found = text.find(closer, from);
+    return found == std::string_view::npos ? text.size() : found + closer.size();
+}
+
+constexpr std::array<bool, 256> kTagSpecialForReference = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : std::string_view("\"'> \t\n\r<"))
+        special[c] = true;
+    return special;
+}();
+
+std::string referenceStripWordPrefixes(std::string_view xml) {
+    // The text is copied in stretches into a buffer of the input's size (the output is never
+    // longer); only the bytes to drop (a prefix, blanks before "/>") end a stretch.
+    std::string out(xml.size(), '\0');
+    char* write = out.data();
+    std::size_t copied = 0;
+    auto drop = [&](std::size_t from, std::size_t to) {
+        std::memcpy(write, xml.data() + copied, from - copied);
+        write += from - copied;
+        copied = to;
+    };
+    const std::size_t n = xml.size();
+    auto dropPrefixAt = [&](std::size_t& i) {
+        if (i + 1 < n && xml[i] == 'w' && xml[i + 1] == ':') {
+            drop(i, i + 2);
+            i += 2;
+        }
+    };
+
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t lt = xml.find('<', i);
+        if (lt == std::string_view::npos)
+            break;
+        i = lt + 1;
+        if (i < n && (xml[i] == '!' || xml[i] == '?')) {
+            // Comments, CDATA sections, processing instructions and declarations carry no names to
+            // fix.
+            if (xml.substr(lt, 4) == "<!--")
+                i = endOfCloserForReference(xml, lt, "-->");
+            else if (xml.substr(lt, 9) == "<![CDATA[")
+                i = endOfCloserForReference(xml, lt, "]]>");
+            else if (xml[i] == '?')
+                i = endOfCloserForReference(xml, lt, "?>");
+            else
+                i = endOfCloserForReference(xml, lt, ">");
+            continue;
+        }
+
+        // A start or end tag: the element name may carry the prefix, and so may every attribute
+        // name, which always follows white space. Attribute values are copied untouched.
+        if (i < n && xml[i] == '/')
+            ++i;
+        dropPrefixAt(i);
+        while (i < n) {
+            const char c = xml[i];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = xml.find(c, i + 1);
+                i = close == std::string_view::npos ? n : close + 1;
+            } else if (c == '>') {
+                ++i;
+                break;
+            } else if (isXmlSpaceForReference(c)) {
+                std::size_t j = i;
+                while (j < n && isXmlSpaceForReference(xml[j]))
+                    ++j;
+                // Blanks before "/>" mean nothing to XML but defeat the literal patterns of later passes.
+                if (j + 1 < n && xml[j] == '/' && xml[j + 1] == '>')
+                    drop(i, j);
+                i = j;
+                dropPrefixAt(i);
+            } else if (c == '<') {
+                // Malformed markup: a new tag starts before this one ended.
+                break;
+            } else {
+                // A run of name or value characters.
+                while (i < n && !kTagSpecialForReference[static_cast<unsigned char>(xml[i])])
+                    ++i;
+            }
+        }
+    }
+    drop(n, n);
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    return out;
+}
 
 namespace fs = std::filesystem;
 
@@ -65,6 +162,22 @@ TEST(UnitsTest, AttrValueTakesTheFirstOccurrence) {
     EXPECT_EQ(AttrValue(R"(<x other="1"/>)", "val"), "");
     EXPECT_EQ(AttrValue(R"(<x val="unterminated)", "val"), "");
     EXPECT_EQ(AttrValue(R"(<x VAL="1"/>)", "val"), "");
+}
+
+TEST(PreCleanTest, PrefixRemovalAgreesWithTheReferenceOnRandomMarkup) {
+    static constexpr const char* kFragments[] = {"<",  "</",           "w:",   "w", ":",  " ",         "\t",   "\n",
+                                                 "\r", "/>",           ">",    "/", "\"", "'",         "<!--", "-->",
+                                                 "<!", "<?",           "?>",   "p", "x:", "<![CDATA[", "]]>",  "<w:p ",
+                                                 "=",  "w:a=\"w:b\" ", "  />", "\v"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 30000; ++round) {
+        std::string text;
+        for (int k = length(random); k > 0; --k)
+            text += kFragments[pick(random)];
+        ASSERT_EQ(StripWordPrefixes(text), referenceStripWordPrefixes(text)) << "text: " << text;
+    }
 }
 
 TEST(PreCleanTest, PrefixesGoOnlyFromNames) {
