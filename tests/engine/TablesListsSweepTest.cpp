@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <random>
 #include <stdexcept>
@@ -239,6 +238,52 @@ TEST(TablesListsSweepTest, TablePassMatchesItsFormerStepsOnRandomTexts) {
         const std::string want = outcome(text, [](ConversionContext& c) { tables_before::TablePass(c); });
         const std::string got = outcome(text, [](ConversionContext& c) { TablePass(c); });
         ASSERT_EQ(got, want) << "text: " << text;
+    }
+}
+
+// Small pieces of the tags the closing steps rewrite, so that they meet in every order: a grid
+// end tag made whole by deleting a grid start tag between its halves, grid columns in odd case.
+TEST(TablesListsSweepTest, ClosingTagStepsMatchTheirFormerStepsOnPiecesOfTags) {
+    const std::vector<std::string_view> pieces = {
+        "</",
+        "<",
+        ">",
+        "/",
+        "t",
+        "c",
+        "tc>",
+        "tbl",
+        "tbl>",
+        "Grid>",
+        "<tblGrid>",
+        "<tblGrid>",
+        "</tblGrid>",
+        "</tbl",
+        "<tbl",
+        "Gri",
+        "d>",
+        "<tblGri",
+        "</tblGri",
+        "<gridCol w=\"",
+        "<GridCOL W=\"",
+        "12",
+        "7",
+        "\"/>",
+        "><rowspan",
+        "<tc",
+        "<tc ",
+        " ",
+        "<tr>",
+        "<trPr>",
+        "</trPr>",
+        "<trHeight val=\"30\"/>",
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 30000; ++round) {
+        const std::string text = randomText(random, pieces, 24);
+        ASSERT_EQ(outcome(text, [](ConversionContext& c) { TablePass(c); }),
+                  outcome(text, [](ConversionContext& c) { tables_before::TablePass(c); }))
+            << "text: " << text;
     }
 }
 
