@@ -114,11 +114,46 @@ std::size_t findText(std::string_view text, std::string_view literal, std::size_
     return kNone;
 }
 
+// While the table pass runs its steps, the text a step replaces is kept to receive the result of
+// the next one: writing into memory already in use costs much less than into fresh pages.
+thread_local std::string* t_spare = nullptr;
+
+class SpareText {
+public:
+    SpareText() : m_previous(t_spare) { t_spare = &m_text; }
+    ~SpareText() { t_spare = m_previous; }
+    SpareText(const SpareText&) = delete;
+    SpareText& operator=(const SpareText&) = delete;
+
+private:
+    std::string m_text;
+    std::string* m_previous;
+};
+
+// An empty buffer, with the room of the spare text when there is one.
+std::string takeSpare() {
+    std::string buffer;
+    if (t_spare != nullptr) {
+        buffer = std::move(*t_spare);
+        buffer.clear();
+    }
+    return buffer;
+}
+
+// Puts next in the place of text, keeping the text replaced as the spare one.
+void replaceText(std::string& text, std::string&& next) {
+    if (t_spare != nullptr)
+        *t_spare = std::move(text);
+    text = std::move(next);
+}
+
 // Builds the rewritten copy of a text in one left-to-right sweep. The copy position only moves
 // forward; copyTo appends the source up to a position, skipTo drops it.
 class Sweep {
 public:
-    explicit Sweep(std::string_view source) : m_source(source) { m_out.reserve(source.size() + 1024); }
+    explicit Sweep(std::string_view source) : m_source(source), m_out(takeSpare()) {
+        m_out.reserve(source.size() + 1024);
+    }
 
     std::size_t copied() const { return m_copied; }
     void copyTo(std::size_t to) {
@@ -705,7 +740,7 @@ void deleteRowProperties(ConversionContext& ctx) {
         out.skipTo(block.end);
         at = block.end - 1;
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -762,7 +797,7 @@ bool equalsFolded(std::string_view text, std::string_view lowerLiteral) {
 // text on its two sides into a new one.
 class GridEndRemover {
 public:
-    explicit GridEndRemover(std::size_t capacity) { m_out.reserve(capacity); }
+    explicit GridEndRemover(std::size_t capacity) : m_out(takeSpare()) { m_out.reserve(capacity); }
 
     void append(std::string_view piece) {
         // An end tag begun in the text already kept and finished by this piece.
@@ -863,13 +898,14 @@ std::string finalTags(const ConversionContext& ctx, std::string_view text) {
 
 void TablePass(ConversionContext& ctx) {
     std::string& text = ctx.workText;
+    const SpareText spare;
     TablePropertiesPass(ctx);
     MergedCellsPass(ctx);
     CellPropertiesPass(ctx);
-    text = cellsWithAttributes(text);
+    replaceText(text, cellsWithAttributes(text));
     rowHeights(ctx);
     deleteRowProperties(ctx);
-    text = finalTags(ctx, text);
+    replaceText(text, finalTags(ctx, text));
 }
 
 void TablePropertiesPass(ConversionContext& ctx) {
@@ -929,7 +965,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
         at = findText(text, "<tbl", at + 4);
     }
     settleBareTable();
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 std::string TableWidth(const ConversionContext& ctx, std::string_view tag) {
@@ -994,12 +1030,13 @@ void MergedCellsPass(ConversionContext& ctx) {
             out.emit("<rowspan=" + std::to_string(rows) + ">");
         }
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 void CellPropertiesPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     Sweep out(text);
+    std::unordered_map<std::string_view, std::string> styles;
     std::size_t at = findText(text, "<tcPr");
     while (at != kNone) {
         if (!isTagNamed(text, at, "tcPr")) {
@@ -1009,7 +1046,12 @@ void CellPropertiesPass(ConversionContext& ctx) {
         Element block;
         if (!elementAt(text, "tcPr", at, block))
             break; // no end tag: everything from here on stays as it is
-        const std::string style = cellStyleOf(ctx, slice(text, block.contentBegin, block.contentEnd));
+        // Cells of one table mostly repeat the same properties: each set is turned into CSS once.
+        const std::string_view inner = slice(text, block.contentBegin, block.contentEnd);
+        auto known = styles.find(inner);
+        if (known == styles.end())
+            known = styles.emplace(inner, cellStyleOf(ctx, inner)).first;
+        const std::string& style = known->second;
         const std::size_t cell = lastCellStart(text, out.copied(), at);
         if (cell != kNone) {
             out.copyTo(cell + 3);
@@ -1021,7 +1063,7 @@ void CellPropertiesPass(ConversionContext& ctx) {
         out.skipTo(block.end);
         at = findText(text, "<tcPr", block.end);
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 std::string CellMarginsCss(const ConversionContext& ctx, std::string_view element) {
@@ -1076,7 +1118,7 @@ void ApplySplices(ConversionContext& ctx) {
         out.emit(ctx.spliceTexts[i]);
         out.skipTo(static_cast<std::size_t>(ctx.spliceSpans[2 * i + 2] - 1));
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 std::string TagName(std::string_view text) {
