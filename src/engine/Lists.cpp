@@ -8,8 +8,13 @@
 #include "engine/Units.h"
 #include "text/Errors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -24,12 +29,86 @@ constexpr std::string_view kParaEnd = "</p>";
 constexpr std::string_view kItemStart = "<li>";
 constexpr std::string_view kItemEnd = "</li>";
 
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsFoldedAt(const char* at, std::string_view literal) {
+    for (std::size_t k = 0; k < literal.size(); ++k)
+        if (foldAscii(at[k]) != foldAscii(literal[k]))
+            return false;
+    return true;
+}
+
+// Whether the bytes at `at` spell literal, the case of A-Z aside when foldCase is set.
+bool equalsAt(const char* at, std::string_view literal, bool foldCase) {
+    if (foldCase)
+        return equalsFoldedAt(at, literal);
+    for (std::size_t k = 0; k < literal.size(); ++k)
+        if (at[k] != literal[k])
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+__m128i load(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Which of sixteen bytes are c, the case of A-Z aside when foldCase is set.
+__m128i bytesEqual(__m128i block, char c, bool foldCase) {
+    const char lower = foldAscii(c);
+    if (foldCase && lower >= 'a' && lower <= 'z')
+        return _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(lower));
+    return _mm_cmpeq_epi8(block, _mm_set1_epi8(c));
+}
+#endif
+
+// 0-based offset of a literal at or after from, ignoring the case of A-Z when foldCase is set;
+// kNone when absent. Sixteen candidate starts at a time are sifted by the literal's first and last
+// byte, which in markup leaves few to compare in full: a search for "<li>" no longer stops at
+// every tag.
+std::size_t findLiteral(std::string_view text, std::string_view literal, std::size_t from, bool foldCase) {
+    const std::size_t n = literal.size();
+    if (n == 0 || n > text.size() || from > text.size() - n)
+        return kNone;
+    const char* const base = text.data();
+    const std::size_t lastStart = text.size() - n;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 15 <= lastStart; i += 16) {
+        // The first two bytes and the last two ("<p>", "</p>" and "<li>" are told from "<r>" or
+        // "</r>" here).
+        __m128i sifted = bytesEqual(load(base + i), literal[0], foldCase);
+        sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + n - 1), literal[n - 1], foldCase));
+        if (n > 2) {
+            sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + 1), literal[1], foldCase));
+            sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + n - 2), literal[n - 2], foldCase));
+        }
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(sifted));
+        while (hits != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
+            if (n <= 4 || equalsAt(base + at, literal, foldCase))
+                return at;
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (equalsAt(base + i, literal, foldCase))
+            return i;
+    return kNone;
+}
+
+std::size_t findExact(std::string_view text, std::string_view literal, std::size_t from = 0) {
+    return findLiteral(text, literal, from, false);
+}
+
 // 0-based offset of literal at or after from, ignoring the case of A-Z; kNone when absent.
 std::size_t findFolded(std::string_view text, std::string_view literal, std::size_t from) {
     if (from >= text.size())
         return kNone;
-    const Pos hit = PosFrom(text, literal, static_cast<Pos>(from) + 1, true);
-    return hit == 0 ? kNone : static_cast<std::size_t>(hit - 1);
+    return findLiteral(text, literal, from, true);
 }
 
 bool startsWithFolded(std::string_view text, std::size_t at, std::string_view literal) {
@@ -48,13 +127,13 @@ bool isPatternSpace(char c) {
 class LastOccurrence {
 public:
     LastOccurrence(std::string_view text, std::string_view literal)
-        : m_text(text), m_literal(literal), m_next(text.find(literal)) {}
+        : m_text(text), m_literal(literal), m_next(findExact(text, literal)) {}
 
     // kNone when the literal does not start at or before offset.
     std::size_t atOrBefore(std::size_t offset) {
         while (m_next != kNone && m_next <= offset) {
             m_last = m_next;
-            m_next = m_text.find(m_literal, m_next + 1);
+            m_next = findExact(m_text, m_literal, m_next + 1);
         }
         return m_last;
     }
@@ -330,6 +409,27 @@ std::string nestLevels(std::string_view list, std::string& tag, bool& changed, N
     return JoinList(pieces, "");
 }
 
+// ApplyEdits, writing into out (whose text is dropped) rather than into a new string: a buffer
+// already in use takes the result faster than fresh memory. slack is room kept for later growth.
+void applyEditsInto(std::string_view text, std::vector<TextEdit> edits, std::string& out, std::size_t slack = 0) {
+    const auto byOffset = [](const TextEdit& a, const TextEdit& b) { return a.at < b.at; };
+    if (!std::is_sorted(edits.begin(), edits.end(), byOffset))
+        std::stable_sort(edits.begin(), edits.end(), byOffset);
+    std::size_t grown = 0;
+    for (const TextEdit& edit : edits)
+        grown += edit.text.size();
+    out.clear();
+    out.reserve(text.size() + grown + slack);
+    std::size_t copied = 0;
+    for (const TextEdit& edit : edits) {
+        const std::size_t at = std::min(std::max(edit.at, copied), text.size());
+        out.append(text.substr(copied, at - copied));
+        out.append(edit.text);
+        copied = std::min(text.size(), at + edit.length);
+    }
+    out.append(text.substr(copied));
+}
+
 } // namespace
 
 std::string ListTag(const ConversionContext& ctx, std::string_view text) {
@@ -340,7 +440,7 @@ std::string ListTag(const ConversionContext& ctx, std::string_view text) {
 void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = false;
     const std::string_view text = ctx.workText;
-    std::size_t pos = text.find(kNumPr);
+    std::size_t pos = findExact(text, kNumPr);
     if (pos == kNone)
         return;
     ctx.listsPresent = true;
@@ -349,11 +449,11 @@ void ListItemPass(ConversionContext& ctx) {
     TagFreeText tagFree(text);
     std::vector<TextEdit> edits;
     while (pos != kNone) {
-        const std::size_t end = text.find(kParaEnd, pos);
+        const std::size_t end = findExact(text, kParaEnd, pos);
         // A numbering element after the last paragraph end belongs to no paragraph.
         if (end == kNone)
             break;
-        const std::size_t numPrEnd = text.find(kNumPrEnd, pos);
+        const std::size_t numPrEnd = findExact(text, kNumPrEnd, pos);
         const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
         const std::size_t from = paragraphStarts.atOrBefore(pos);
         // Without a paragraph start before it, the paragraph counts from the first byte through
@@ -363,10 +463,14 @@ void ListItemPass(ConversionContext& ctx) {
             edits.push_back({from == kNone ? 0 : from, 0, std::string(kItemStart)});
             edits.push_back({end + kParaEnd.size(), 0, std::string(kItemEnd)});
         }
-        pos = text.find(kNumPr, end);
+        pos = findExact(text, kNumPr, end);
     }
-    if (!edits.empty())
-        ctx.workText = ApplyEdits(text, std::move(edits));
+    if (edits.empty())
+        return;
+    // Room for the list tags the list build adds, so that its result can take this text's memory.
+    std::string items;
+    applyEditsInto(text, std::move(edits), items, text.size() / 64 + 4096);
+    ctx.workText = std::move(items);
 }
 
 void ListBuildPass(ConversionContext& ctx) {
@@ -392,7 +496,7 @@ void ListBuildPass(ConversionContext& ctx) {
         if (edits.empty())
             return;
     }
-    const std::string wrapped = ApplyEdits(ctx.workText, std::move(edits));
+    std::string wrapped = ApplyEdits(ctx.workText, std::move(edits));
 
     // Levels: once one list has opened a nested list, every list from there on is rewritten, with
     // the tag carried over from the one before.
@@ -407,7 +511,12 @@ void ListBuildPass(ConversionContext& ctx) {
         if (changed)
             edits.push_back({start, end - start, std::move(nested)});
     }
-    ctx.workText = ApplyEdits(wrapped, std::move(edits));
+    if (edits.empty()) {
+        ctx.workText = std::move(wrapped);
+        return;
+    }
+    // The text before wrapping is no longer needed: its memory takes the result.
+    applyEditsInto(wrapped, std::move(edits), ctx.workText);
 }
 
 } // namespace quillet

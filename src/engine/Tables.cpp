@@ -12,11 +12,17 @@
 #include "engine/Units.h"
 #include "text/TQvRegEx.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -46,6 +52,27 @@ std::string_view slice(std::string_view text, std::size_t from, std::size_t to) 
     return text.substr(from, to - from);
 }
 
+// The next occurrence of byte c at or after from; kNone when there is none. Where the byte occurs
+// every few dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
+std::size_t nextByte(std::string_view text, std::size_t from, char c) {
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < size; ++i)
+        if (base[i] == c)
+            return i;
+    return kNone;
+}
+
 std::string concat(std::initializer_list<std::string_view> parts) {
     std::string joined;
     for (std::string_view part : parts)
@@ -53,11 +80,80 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     return joined;
 }
 
+// The next occurrence of a literal of two bytes or more at or after from; kNone when there is none.
+// Sixteen candidate starts at a time are sifted by the literal's first and last byte, which in
+// markup leaves few to compare in full: cheaper than memmem's set-up per call and its scan.
+std::size_t findText(std::string_view text, std::string_view literal, std::size_t from = 0) {
+    const std::size_t n = literal.size();
+    if (n < 2)
+        return n == 1 ? nextByte(text, from, literal[0]) : kNone;
+    if (n > text.size() || from > text.size() - n)
+        return kNone;
+    const char* const base = text.data();
+    const std::size_t lastStart = text.size() - n;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(literal[0]);
+    const __m128i last = _mm_set1_epi8(literal[n - 1]);
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
+        auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        while (hits != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
+            if (std::memcmp(base + at + 1, literal.data() + 1, n - 2) == 0)
+                return at;
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (base[i] == literal[0] && std::memcmp(base + i, literal.data(), n) == 0)
+            return i;
+    return kNone;
+}
+
+// While the table pass runs its steps, the text a step replaces is kept to receive the result of
+// the next one: writing into memory already in use costs much less than into fresh pages.
+thread_local std::string* t_spare = nullptr;
+
+class SpareText {
+public:
+    SpareText() : m_previous(t_spare) { t_spare = &m_text; }
+    ~SpareText() { t_spare = m_previous; }
+    SpareText(const SpareText&) = delete;
+    SpareText& operator=(const SpareText&) = delete;
+
+private:
+    std::string m_text;
+    std::string* m_previous;
+};
+
+// An empty buffer, with the room of the spare text when there is one.
+std::string takeSpare() {
+    std::string buffer;
+    if (t_spare != nullptr) {
+        buffer = std::move(*t_spare);
+        buffer.clear();
+    }
+    return buffer;
+}
+
+// Puts next in the place of text, keeping the text replaced as the spare one.
+void replaceText(std::string& text, std::string&& next) {
+    if (t_spare != nullptr)
+        *t_spare = std::move(text);
+    text = std::move(next);
+}
+
 // Builds the rewritten copy of a text in one left-to-right sweep. The copy position only moves
 // forward; copyTo appends the source up to a position, skipTo drops it.
 class Sweep {
 public:
-    explicit Sweep(std::string_view source) : m_source(source) { m_out.reserve(source.size() + 1024); }
+    explicit Sweep(std::string_view source) : m_source(source), m_out(takeSpare()) {
+        m_out.reserve(source.size() + 1024);
+    }
 
     std::size_t copied() const { return m_copied; }
     void copyTo(std::size_t to) {
@@ -91,14 +187,20 @@ struct Element {
     std::size_t end = 0; // just past the element
 };
 
-// The next start tag named `name` that opens content (not an empty element) at or after from.
-std::size_t findOpeningTag(std::string_view text, std::string_view name, std::size_t from, std::string_view opener) {
-    for (std::size_t at = FindLiteral(text, opener, from); at != kNone; at = FindLiteral(text, opener, at + 1)) {
+// The next start tag named `name` that opens content (not an empty element) at or after from and
+// starting before limit; kNone when there is none before limit. A start tag without any ">" after
+// it sets `last`: no later one can open content either.
+std::size_t findOpeningTag(std::string_view text, std::string_view name, std::size_t from, std::size_t limit,
+                           std::string_view opener, bool& last) {
+    const std::string_view head = text.substr(0, limit + opener.size() - 1);
+    for (std::size_t at = findText(head, opener, from); at != kNone; at = findText(head, opener, at + 1)) {
         if (!isTagNamed(text, at, name))
             continue;
-        const std::size_t gt = text.find('>', at);
-        if (gt == kNone)
+        const std::size_t gt = nextByte(text, at, '>');
+        if (gt == kNone) {
+            last = true;
             return kNone;
+        }
         if (text[gt - 1] != '/')
             return at;
     }
@@ -107,22 +209,26 @@ std::size_t findOpeningTag(std::string_view text, std::string_view name, std::si
 
 // For an element named `name` whose content starts at `from`, the index of the end tag that closes
 // it, counting nested elements of the same name (a change record holds an older copy of the
-// properties); kNone when the text ends first.
+// properties); kNone when the text ends first. Start tags are looked for only up to each end tag
+// in turn, so reading an element costs its own length, not the distance to the next one.
 std::size_t closingTagOf(std::string_view text, std::string_view name, std::size_t from) {
     const std::string opener = concat({"<", name});
     const std::string closer = concat({"</", name, ">"});
     int depth = 1;
-    std::size_t open = findOpeningTag(text, name, from, opener);
-    std::size_t close = FindLiteral(text, closer, from);
-    while (close != kNone) {
-        if (open != kNone && open < close) {
+    std::size_t counted = from; // start tags before this index are counted
+    bool noMoreOpeners = false;
+    for (std::size_t close = findText(text, closer, from); close != kNone;
+         close = findText(text, closer, close + closer.size())) {
+        while (!noMoreOpeners) {
+            const std::size_t open = findOpeningTag(text, name, counted, close, opener, noMoreOpeners);
+            if (open == kNone)
+                break;
             ++depth;
-            open = findOpeningTag(text, name, open + 1, opener);
-            continue;
+            counted = open + 1;
         }
+        counted = std::max(counted, close);
         if (--depth == 0)
             return close;
-        close = FindLiteral(text, closer, close + closer.size());
     }
     return kNone;
 }
@@ -370,7 +476,7 @@ public:
 
     void scan() {
         const std::string_view text = m_text;
-        std::size_t i = text.find('<');
+        std::size_t i = nextByte(text, 0, '<');
         while (i != kNone) {
             std::size_t next = i + 1;
             // Only tags starting with "t" or "/t" matter; most tags of a document are neither.
@@ -398,7 +504,7 @@ public:
                     next = i + 6;
                 }
             }
-            i = text.find('<', next);
+            i = nextByte(text, next, '<');
         }
         while (!m_levels.empty())
             closeTable(text.size());
@@ -592,7 +698,7 @@ void rowHeights(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     ctx.spliceSpans.assign(1, 1);
     ctx.spliceTexts.clear();
-    std::size_t at = text.find(kBlock);
+    std::size_t at = findText(text, kBlock);
     while (at != kNone) {
         Element block;
         if (!elementAt(text, "trPr", at, block))
@@ -612,7 +718,7 @@ void rowHeights(ConversionContext& ctx) {
                 ctx.spliceSpans.push_back(static_cast<Pos>(block.end) + 1);
             }
         }
-        at = text.find(kBlock, next);
+        at = findText(text, kBlock, next);
     }
     ApplySplices(ctx);
 }
@@ -624,7 +730,7 @@ void deleteRowProperties(ConversionContext& ctx) {
     constexpr std::string_view name = "trPr";
     const std::string_view text = ctx.workText;
     Sweep out(text);
-    for (std::size_t at = text.find("<trPr"); at != kNone; at = text.find("<trPr", at + 1)) {
+    for (std::size_t at = findText(text, "<trPr"); at != kNone; at = findText(text, "<trPr", at + 1)) {
         if (!isTagNamed(text, at, name))
             continue;
         Element block;
@@ -634,7 +740,156 @@ void deleteRowProperties(ConversionContext& ctx) {
         out.skipTo(block.end);
         at = block.end - 1;
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing literal steps
+
+// "<tc style=...><rowspan=3>" becomes "<tc style=... rowspan=3>", and then every "<tc " (a cell
+// start tag with attributes) becomes "<td ". One sweep does both: neither literal can overlap the
+// other or itself, so each is found in the text as it stands, and the one "<tc " the first
+// replacement can make is the "<tc" right before a "><rowspan".
+std::string cellsWithAttributes(std::string_view text) {
+    constexpr std::string_view kRowspan = "><rowspan";
+    constexpr std::string_view kCell = "<tc ";
+    Sweep out(text);
+    std::size_t rowspan = findText(text, kRowspan);
+    std::size_t cell = findText(text, kCell);
+    while (rowspan != kNone || cell != kNone) {
+        if (cell != kNone && (rowspan == kNone || cell < rowspan)) {
+            out.copyTo(cell);
+            out.emit("<td ");
+            out.skipTo(cell + kCell.size());
+            cell = findText(text, kCell, cell + kCell.size());
+            continue;
+        }
+        if (rowspan >= out.copied() + 3 && slice(text, rowspan - 3, rowspan) == "<tc") {
+            out.copyTo(rowspan - 3);
+            out.emit("<td rowspan");
+        } else {
+            out.copyTo(rowspan);
+            out.emit(" rowspan");
+        }
+        out.skipTo(rowspan + kRowspan.size());
+        rowspan = findText(text, kRowspan, rowspan + kRowspan.size());
+    }
+    return out.finish();
+}
+
+// ASCII letters compare without regard to case, as the grid column pattern does.
+bool equalsFolded(std::string_view text, std::string_view lowerLiteral) {
+    if (text.size() != lowerLiteral.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerLiteral[i])
+            return false;
+    }
+    return true;
+}
+
+// Builds the text with "</tblGrid>" deleted from what is appended, as a replacement of every such
+// end tag in the finished text would: an end tag may come together only as pieces meet, for
+// instance where a "<tblGrid>" between its halves was left out, and a deletion never joins the
+// text on its two sides into a new one.
+class GridEndRemover {
+public:
+    explicit GridEndRemover(std::size_t capacity) : m_out(takeSpare()) { m_out.reserve(capacity); }
+
+    void append(std::string_view piece) {
+        // An end tag begun in the text already kept and finished by this piece.
+        const std::size_t size = m_out.size();
+        std::size_t q = size - std::min(size - m_mark, kEnd.size() - 1);
+        for (; q < size; ++q) {
+            if (m_out[q] != '<')
+                continue;
+            const std::size_t kept = size - q;
+            const std::size_t rest = kEnd.size() - kept;
+            if (piece.size() >= rest && std::string_view(m_out).substr(q) == kEnd.substr(0, kept) &&
+                piece.substr(0, rest) == kEnd.substr(kept)) {
+                m_out.resize(q);
+                m_mark = q;
+                piece.remove_prefix(rest);
+                break;
+            }
+        }
+        m_out.append(piece);
+    }
+
+    // An end tag of the text itself, left out.
+    void dropEnd() { m_mark = m_out.size(); }
+
+    std::string finish() { return std::move(m_out); }
+
+private:
+    static constexpr std::string_view kEnd = "</tblGrid>";
+    std::string m_out;
+    std::size_t m_mark = 0; // nothing before this index can begin an end tag still to delete
+};
+
+// The remaining cell and table tags, start and end alike, become HTML ("tc>" "td>", "tbl>"
+// "table>"), each grid column "<gridCol w="N"/>" (in any letter case) "<col width=PX>", and the
+// grid tags "<tblGrid>" and "</tblGrid>" go, as that series of replacements would leave the text.
+// Each of the five ends at a ">" and none can overlap another or itself, so one look behind each
+// ">" finds them all; none of the replacements can make one of the first four, and only the
+// deletion of "<tblGrid>" can make a "</tblGrid>", which the remover catches.
+std::string finalTags(const ConversionContext& ctx, std::string_view text) {
+    constexpr std::string_view kColumn = "<gridcol w=\"";
+    constexpr std::string_view kGrid = "<tblGrid>";
+    constexpr std::string_view kGridEnd = "</tblGrid>";
+    GridEndRemover out(text.size() + 1024);
+    std::size_t copied = 0;
+    const auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+        out.append(slice(text, copied, from));
+        out.append(with);
+        copied = to;
+    };
+    for (std::size_t gt = nextByte(text, 0, '>'); gt != kNone; gt = nextByte(text, gt + 1, '>')) {
+        if (gt < 2)
+            continue;
+        const std::string_view before = slice(text, copied, gt);
+        switch (text[gt - 1]) {
+        case 'c':
+            if (before.ends_with("tc"))
+                replace(gt - 1, gt, "d");
+            break;
+        case 'l':
+            if (before.ends_with("tbl"))
+                replace(gt - 3, gt + 1, "table>");
+            break;
+        case 'd':
+            if (before.ends_with(kGridEnd.substr(0, kGridEnd.size() - 1))) {
+                out.append(slice(text, copied, gt - (kGridEnd.size() - 1)));
+                out.dropEnd();
+                copied = gt + 1;
+            } else if (before.ends_with(kGrid.substr(0, kGrid.size() - 1))) {
+                replace(gt - (kGrid.size() - 1), gt + 1, "");
+            }
+            break;
+        case '/': {
+            if (text[gt - 2] != '"')
+                break;
+            std::size_t digits = gt - 2;
+            while (digits > copied && text[digits - 1] >= '0' && text[digits - 1] <= '9')
+                --digits;
+            if (digits == gt - 2 || digits < copied + kColumn.size() ||
+                !equalsFolded(slice(text, digits - kColumn.size(), digits), kColumn))
+                break;
+            std::string column = "<col width=";
+            column += TwipsToPx(ctx, slice(text, digits, gt - 2));
+            column += ">";
+            replace(digits - kColumn.size(), gt + 1, column);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    out.append(text.substr(copied));
+    return out.finish();
 }
 
 } // namespace
@@ -643,21 +898,14 @@ void deleteRowProperties(ConversionContext& ctx) {
 
 void TablePass(ConversionContext& ctx) {
     std::string& text = ctx.workText;
+    const SpareText spare;
     TablePropertiesPass(ctx);
     MergedCellsPass(ctx);
     CellPropertiesPass(ctx);
-    // "<tc style=...><rowspan=3>" becomes "<tc style=... rowspan=3>", and cells with attributes td.
-    text = ReplaceAll(text, "><rowspan", " rowspan");
-    text = ReplaceAll(text, "<tc ", "<td ");
+    replaceText(text, cellsWithAttributes(text));
     rowHeights(ctx);
     deleteRowProperties(ctx);
-    // The remaining cell and table tags, start and end alike.
-    text = ReplaceAll(text, "tc>", "td>");
-    text = ReplaceAll(text, "tbl>", "table>");
-    SharedRegex().SetPattern("<gridCol w=\"(\\d+)\"/>");
-    ReplaceTwipsGroup(ctx, 1, "<col width=", ">");
-    text = ReplaceAll(text, "<tblGrid>", "");
-    text = ReplaceAll(text, "</tblGrid>", "");
+    replaceText(text, finalTags(ctx, text));
 }
 
 void TablePropertiesPass(ConversionContext& ctx) {
@@ -677,7 +925,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
         tableTag = kNone;
     };
 
-    std::size_t at = text.find("<tbl");
+    std::size_t at = findText(text, "<tbl");
     while (at != kNone) {
         if (isTagNamed(text, at, "tbl")) {
             const std::size_t gt = text.find('>', at);
@@ -688,7 +936,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
                 tableTag = at;
                 tableTagEnd = gt + 1;
             }
-            at = text.find("<tbl", gt + 1);
+            at = findText(text, "<tbl", gt + 1);
             continue;
         }
         if (isTagNamed(text, at, "tblPr")) {
@@ -711,13 +959,13 @@ void TablePropertiesPass(ConversionContext& ctx) {
             out.copyTo(block.start);
             out.skipTo(block.end);
             tableTag = kNone;
-            at = text.find("<tbl", block.end);
+            at = findText(text, "<tbl", block.end);
             continue;
         }
-        at = text.find("<tbl", at + 4);
+        at = findText(text, "<tbl", at + 4);
     }
     settleBareTable();
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 std::string TableWidth(const ConversionContext& ctx, std::string_view tag) {
@@ -754,7 +1002,7 @@ std::string StyleDefinition(const ConversionContext& ctx, std::string_view style
 
 void MergedCellsPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
-    if (text.find("<vMerge") == kNone && text.find("<gridSpan") == kNone)
+    if (findText(text, "<vMerge") == kNone && findText(text, "<gridSpan") == kNone)
         return;
     MergeScanner scanner(text);
     scanner.scan();
@@ -782,22 +1030,28 @@ void MergedCellsPass(ConversionContext& ctx) {
             out.emit("<rowspan=" + std::to_string(rows) + ">");
         }
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 void CellPropertiesPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     Sweep out(text);
-    std::size_t at = text.find("<tcPr");
+    std::unordered_map<std::string_view, std::string> styles;
+    std::size_t at = findText(text, "<tcPr");
     while (at != kNone) {
         if (!isTagNamed(text, at, "tcPr")) {
-            at = text.find("<tcPr", at + 5);
+            at = findText(text, "<tcPr", at + 5);
             continue;
         }
         Element block;
         if (!elementAt(text, "tcPr", at, block))
             break; // no end tag: everything from here on stays as it is
-        const std::string style = cellStyleOf(ctx, slice(text, block.contentBegin, block.contentEnd));
+        // Cells of one table mostly repeat the same properties: each set is turned into CSS once.
+        const std::string_view inner = slice(text, block.contentBegin, block.contentEnd);
+        auto known = styles.find(inner);
+        if (known == styles.end())
+            known = styles.emplace(inner, cellStyleOf(ctx, inner)).first;
+        const std::string& style = known->second;
         const std::size_t cell = lastCellStart(text, out.copied(), at);
         if (cell != kNone) {
             out.copyTo(cell + 3);
@@ -807,9 +1061,9 @@ void CellPropertiesPass(ConversionContext& ctx) {
         // A block with no cell start tag of its own before it is dropped.
         out.copyTo(at);
         out.skipTo(block.end);
-        at = text.find("<tcPr", block.end);
+        at = findText(text, "<tcPr", block.end);
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 std::string CellMarginsCss(const ConversionContext& ctx, std::string_view element) {
@@ -864,7 +1118,7 @@ void ApplySplices(ConversionContext& ctx) {
         out.emit(ctx.spliceTexts[i]);
         out.skipTo(static_cast<std::size_t>(ctx.spliceSpans[2 * i + 2] - 1));
     }
-    ctx.workText = out.finish();
+    replaceText(ctx.workText, out.finish());
 }
 
 std::string TagName(std::string_view text) {
