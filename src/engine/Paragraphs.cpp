@@ -62,29 +62,86 @@ std::size_t findByte(std::string_view text, std::size_t from, char c) {
     return findAnyOf(text, from, std::array<char, 1>{c});
 }
 
-// First position at or after from where first is followed by a byte that equals second once
-// or-ed with fold (0x20 folds an ASCII letter to lower case). A candidate only where fold is set:
-// the caller checks the bytes.
-std::size_t findPair(std::string_view text, std::size_t from, char first, char second, unsigned char fold) {
+// N leading bytes to look for; each byte of the text is or-ed with its fold first (0x20 folds an
+// ASCII letter to lower case, 0 compares exactly).
+template <std::size_t N>
+struct Probe {
+    std::array<char, N> bytes{};
+    std::array<unsigned char, N> folds{};
+};
+
+// First position at or after from where the text holds probe, or kNone. Only a candidate where a
+// fold is set (other bytes fold onto the same value): the caller checks the bytes.
+template <std::size_t N>
+std::size_t findProbe(std::string_view text, std::size_t from, const Probe<N>& probe) {
     const char* const data = text.data();
-    const auto folded = [fold](char c) { return static_cast<char>(static_cast<unsigned char>(c) | fold); };
 #if defined(__SSE2__)
-    const __m128i wantFirst = _mm_set1_epi8(first);
-    const __m128i wantSecond = _mm_set1_epi8(second);
-    const __m128i foldBits = _mm_set1_epi8(static_cast<char>(fold));
+    __m128i want[N];
+    __m128i fold[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        want[k] = _mm_set1_epi8(probe.bytes[k]);
+        fold[k] = _mm_set1_epi8(static_cast<char>(probe.folds[k]));
+    }
+    for (; from + 15 + N <= text.size(); from += 16) {
+        __m128i hits = _mm_cmpeq_epi8(
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), fold[0]), want[0]);
+        for (std::size_t k = 1; k < N; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + k));
+            hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(block, fold[k]), want[k]));
+        }
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; from + N <= text.size(); ++from) {
+        std::size_t k = 0;
+        while (k < N &&
+               static_cast<char>(static_cast<unsigned char>(data[from + k]) | probe.folds[k]) == probe.bytes[k])
+            ++k;
+        if (k == N)
+            return from;
+    }
+    return kNone;
+}
+
+// findProbe for first followed by second, the second folded with fold.
+std::size_t findPair(std::string_view text, std::size_t from, char first, char second, unsigned char fold) {
+    return findProbe(text, from, Probe<2>{{first, second}, {0, fold}});
+}
+
+// First position at or after from of a "<" followed by one of the bytes of seconds, or kNone.
+template <std::size_t M>
+std::size_t findTagStart(std::string_view text, std::size_t from, const std::array<char, M>& seconds) {
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('<');
     for (; from + 17 <= text.size(); from += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1));
+        __m128i second = _mm_cmpeq_epi8(next, _mm_set1_epi8(seconds[0]));
+        for (std::size_t k = 1; k < M; ++k)
+            second = _mm_or_si128(second, _mm_cmpeq_epi8(next, _mm_set1_epi8(seconds[k])));
         const __m128i hits =
-            _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(_mm_or_si128(b, foldBits), wantSecond));
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), open), second);
         if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
             return from + static_cast<std::size_t>(__builtin_ctz(mask));
     }
 #endif
     for (; from + 1 < text.size(); ++from)
-        if (data[from] == first && folded(data[from + 1]) == second)
+        if (data[from] == '<' && std::find(seconds.begin(), seconds.end(), data[from + 1]) != seconds.end())
             return from;
     return kNone;
+}
+
+// The probe for the first bytes of literal (at least N of them), folded where lowerCase is set
+// and the byte is a lower-case letter.
+template <std::size_t N>
+Probe<N> probeFor(std::string_view literal, bool lowerCase) {
+    Probe<N> probe;
+    for (std::size_t k = 0; k < N; ++k) {
+        probe.bytes[k] = literal[k];
+        probe.folds[k] = lowerCase && literal[k] >= 'a' && literal[k] <= 'z' ? 0x20 : 0;
+    }
+    return probe;
 }
 
 // Whether text holds literal at at (at <= text.size()).
@@ -103,7 +160,10 @@ std::size_t findIn(std::string_view text, std::string_view literal, std::size_t 
         return literal.empty() && from <= text.size() ? from : kNone;
     if (literal.size() == 1)
         return findByte(text, from, literal[0]);
-    for (std::size_t at = from; (at = findPair(text, at, literal[0], literal[1], 0)) != kNone; ++at)
+    if (literal.size() == 2)
+        return findProbe(text, from, probeFor<2>(literal, false));
+    const Probe<3> probe = probeFor<3>(literal, false);
+    for (std::size_t at = from; (at = findProbe(text, at, probe)) != kNone; ++at)
         if (hasAt(text, at, literal))
             return at;
     return kNone;
@@ -137,9 +197,8 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
 // First position at or after from where lowerLiteral (which starts with "<") occurs, letter case
 // ignored; kNone when there is none.
 std::size_t findIgnoringCase(std::string_view text, std::string_view lowerLiteral, std::size_t from) {
-    const char second = lowerLiteral[1];
-    const unsigned char fold = second >= 'a' && second <= 'z' ? 0x20 : 0;
-    for (std::size_t at = from; (at = findPair(text, at, '<', second, fold)) != kNone; ++at)
+    const Probe<3> probe = probeFor<3>(lowerLiteral, true);
+    for (std::size_t at = from; (at = findProbe(text, at, probe)) != kNone; ++at)
         if (startsWithIgnoringCase(text, at, lowerLiteral))
             return at;
     return kNone;
@@ -189,6 +248,31 @@ std::string slotsToCss(const DeclarationSlots& slots) {
     return css;
 }
 
+// Repeated searches for one literal from positions that mostly move forward. A hit found earlier
+// is reused while it still lies at or after the new start, so a walk whose searches overlap (many
+// starts before one distant hit) stays linear.
+class ForwardFinder {
+public:
+    ForwardFinder(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
+
+    // Position of the first occurrence at or after from, or kNone.
+    std::size_t from(std::size_t from) {
+        if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
+            m_hit = findIn(m_text, m_literal, from);
+            m_from = from;
+            m_valid = true;
+        }
+        return m_hit;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    std::size_t m_from = 0;
+    std::size_t m_hit = kNone;
+    bool m_valid = false;
+};
+
 // A tag put around the content of the runs whose properties hold its marker.
 struct RunWrap {
     std::string_view marker;
@@ -216,9 +300,6 @@ struct Insertion {
 // Buffers reused from paragraph to paragraph, so that converting many small paragraphs allocates
 // little, and the paragraph styles already worked out.
 struct ParagraphScratch {
-    std::vector<std::size_t> runEnds;
-    std::vector<std::size_t> propertiesEnds;
-    std::vector<std::vector<std::size_t>> markers;
     std::vector<Insertion> insertions;
     std::string wrapped;
     std::string fontCss;
@@ -241,74 +322,22 @@ struct ParagraphScratch {
 // (it is inserted right after the literal) and its closing tag after them (right before the
 // "</r>"), which order gives.
 void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps, ParagraphScratch& s) {
-    constexpr std::string_view kRunEnd = "</r>";
     constexpr std::string_view kPropertiesEnd = "</rPr>";
     constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
     s.insertions.clear();
-    s.runEnds.clear();
-    s.propertiesEnds.clear();
-    s.markers.resize(wraps.size());
-    // The bytes that can start something looked for: "<" and the markers' first bytes. The scan
-    // tests two of them sixteen bytes at a time; with more it looks at every byte.
-    std::array<bool, 256> firstByte{};
-    firstByte['<'] = true;
-    std::array<char, 2> scanFor{'<', '<'};
-    std::size_t distinct = 1;
+    ForwardFinder runEnd(text, "</r>");
+    ForwardFinder propertiesEnd(text, kPropertiesEnd);
     for (std::size_t k = 0; k < wraps.size(); ++k) {
-        s.markers[k].clear();
-        if (wraps[k].marker.empty())
+        const std::string_view marker = wraps[k].marker;
+        if (marker.empty())
             continue;
-        const char c = wraps[k].marker[0];
-        if (!firstByte[static_cast<unsigned char>(c)]) {
-            firstByte[static_cast<unsigned char>(c)] = true;
-            if (++distinct == 2)
-                scanFor[1] = c;
-        }
-    }
-    bool anyMarker = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (distinct <= 2) {
-            i = findAnyOf(text, i, scanFor);
-            if (i == kNone)
+        for (std::size_t a = findIn(text, marker); a != kNone; a = findIn(text, marker, a)) {
+            const std::size_t close = runEnd.from(a);
+            if (close == kNone)
                 break;
-        } else if (!firstByte[static_cast<unsigned char>(text[i])]) {
-            continue;
-        }
-        if (hasAt(text, i, kRunEnd))
-            s.runEnds.push_back(i);
-        else if (hasAt(text, i, kPropertiesEnd))
-            s.propertiesEnds.push_back(i);
-        for (std::size_t k = 0; k < wraps.size(); ++k) {
-            if (!wraps[k].marker.empty() && hasAt(text, i, wraps[k].marker)) {
-                s.markers[k].push_back(i);
-                anyMarker = true;
-            }
-        }
-    }
-    if (!anyMarker)
-        return;
-
-    for (std::size_t k = 0; k < wraps.size(); ++k) {
-        const std::vector<std::size_t>& markers = s.markers[k];
-        std::size_t m = 0;
-        std::size_t r = 0;
-        std::size_t p = 0;
-        std::size_t from = 0;
-        while (true) {
-            while (m < markers.size() && markers[m] < from)
-                ++m;
-            if (m == markers.size())
-                break;
-            const std::size_t a = markers[m];
-            while (r < s.runEnds.size() && s.runEnds[r] < a)
-                ++r;
-            if (r == s.runEnds.size())
-                break;
-            const std::size_t close = s.runEnds[r];
-            while (p < s.propertiesEnds.size() && s.propertiesEnds[p] < a)
-                ++p;
-            if (p < s.propertiesEnds.size()) {
-                std::size_t open = s.propertiesEnds[p] + kPropertiesEnd.size();
+            const std::size_t properties = propertiesEnd.from(a);
+            if (properties != kNone) {
+                std::size_t open = properties + kPropertiesEnd.size();
                 if (hasAt(text, open, kParagraphPropertiesEnd))
                     open += kParagraphPropertiesEnd.size();
                 if (open <= close) {
@@ -318,7 +347,7 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
                     s.insertions.push_back({close, wraps.size() + 1 + k, wraps[k].closeTag});
                 }
             }
-            from = close;
+            a = close;
         }
     }
     std::sort(s.insertions.begin(), s.insertions.end(),
@@ -412,7 +441,8 @@ RunValues readRunValues(std::string_view run) {
     RunValues values;
     std::array<bool, kFields.size()> seen{};
     std::size_t left = kFields.size();
-    for (std::size_t i = 0; left > 0 && (i = findByte(run, i, '<')) != kNone; ++i) {
+    constexpr std::array<char, 4> kSeconds{'r', 'c', 's', 'h'};
+    for (std::size_t i = 0; left > 0 && (i = findTagStart(run, i, kSeconds)) != kNone; ++i) {
         for (std::size_t k = 0; k < kFields.size(); ++k) {
             if (seen[k] || !hasAt(run, i, kFields[k].opener))
                 continue;
@@ -672,7 +702,8 @@ struct TokenAt {
 
 std::vector<TokenAt> findTokens(std::string_view text) {
     std::vector<TokenAt> tokens;
-    for (std::size_t at = 0; (at = findByte(text, at, '<')) != kNone; ++at) {
+    constexpr std::array<char, 3> kSeconds{'p', '/', 't'};
+    for (std::size_t at = 0; (at = findTagStart(text, at, kSeconds)) != kNone; ++at) {
         if (hasAt(text, at, "<p>"))
             tokens.push_back({at, Token::ParagraphStart});
         else if (hasAt(text, at, "</p>"))
@@ -824,7 +855,8 @@ void deleteRunEndTags(std::string& text) {
     char* const data = text.data();
     std::size_t write = 0;
     std::size_t copied = 0;
-    for (std::size_t at = 0; (at = findPair(text, at, '<', '/', 0)) != kNone; ++at) {
+    const Probe<3> runEnd{{'<', '/', 'r'}, {0, 0, 0x20}};
+    for (std::size_t at = 0; (at = findProbe(text, at, runEnd)) != kNone; ++at) {
         if (at + 3 >= size || !isLetterIgnoringCase(data[at + 2], 'r') || data[at + 3] != '>')
             continue;
         if (write != copied)
@@ -917,7 +949,9 @@ std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
 }
 
 void TabPass(ConversionContext& ctx) {
-    ctx.workText = ReplaceAll(ctx.workText, "<tab/>", " <b class=tab></b>");
+    constexpr std::string_view kTab = "<tab/>";
+    if (findIn(ctx.workText, kTab) != kNone)
+        ctx.workText = ReplaceAll(ctx.workText, kTab, " <b class=tab></b>");
 }
 
 } // namespace quillet
