@@ -5,6 +5,14 @@
 #include "engine/Units.h"
 #include "text/TQvRegEx.h"
 
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <array>
+#include <cstring>
+#include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,65 +22,197 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// A run with properties: its start tag, "<rPr>" right after it, the properties and the content
-// (group 1). Either part may be empty: a match must never leave its run, or the next run's text
-// would be read as properties and lost.
-constexpr std::string_view kRunWithProperties = "<r[^>]*><rPr>.*?</rPr>(.*?)</r>";
+// The scans below stop at few places in long texts (a tag or two in every ten or twenty bytes, or
+// far fewer), so they test sixteen bytes at a time where they can, without a library call per stop.
 
-// Repeated searches for one literal from positions that mostly move forward. A hit found earlier
-// is reused while it still lies at or after the new start, so a walk whose searches overlap (many
-// starts before one distant hit) stays linear.
-class ForwardFinder {
-public:
-    ForwardFinder(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
+// Bit i set when the byte at p + i equals one of the bytes of set.
+template <std::size_t N>
+unsigned blockMask(const char* p, const std::array<char, N>& set) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(set[0]));
+    for (std::size_t k = 1; k < N; ++k)
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(set[k])));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+#else
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        for (const char c : set)
+            if (p[i] == c)
+                mask |= 1u << i;
+    return mask;
+#endif
+}
 
-    // Position of the first occurrence at or after from, or kNone.
-    std::size_t from(std::size_t from) {
-        if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
-            m_hit = FindLiteral(m_text, m_literal, from);
-            m_from = from;
-            m_valid = true;
-        }
-        return m_hit;
-    }
+// First position at or after from of a byte of set, or kNone.
+template <std::size_t N>
+std::size_t findAnyOf(std::string_view text, std::size_t from, const std::array<char, N>& set) {
+    const char* const data = text.data();
+    for (; from + 16 <= text.size(); from += 16)
+        if (const unsigned mask = blockMask(data + from, set); mask != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    for (; from < text.size(); ++from)
+        for (const char c : set)
+            if (data[from] == c)
+                return from;
+    return kNone;
+}
 
-private:
-    std::string_view m_text;
-    std::string_view m_literal;
-    std::size_t m_from = 0;
-    std::size_t m_hit = kNone;
-    bool m_valid = false;
+std::size_t findByte(std::string_view text, std::size_t from, char c) {
+    return findAnyOf(text, from, std::array<char, 1>{c});
+}
+
+// N leading bytes to look for; each byte of the text is or-ed with its fold first (0x20 folds an
+// ASCII letter to lower case, 0 compares exactly).
+template <std::size_t N>
+struct Probe {
+    std::array<char, N> bytes{};
+    std::array<unsigned char, N> folds{};
 };
 
-// The next paragraph or table token at or after from: "<p>", "<table" or "</table".
-std::size_t nextToken(std::string_view text, std::size_t from) {
-    for (std::size_t at = text.find('<', from); at != kNone; at = text.find('<', at + 1)) {
-        const std::string_view rest = text.substr(at);
-        if (rest.starts_with("<p>") || rest.starts_with("<table") || rest.starts_with("</table"))
-            return at;
+// First position at or after from where the text holds probe, or kNone. Only a candidate where a
+// fold is set (other bytes fold onto the same value): the caller checks the bytes.
+template <std::size_t N>
+std::size_t findProbe(std::string_view text, std::size_t from, const Probe<N>& probe) {
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    __m128i want[N];
+    __m128i fold[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        want[k] = _mm_set1_epi8(probe.bytes[k]);
+        fold[k] = _mm_set1_epi8(static_cast<char>(probe.folds[k]));
+    }
+    for (; from + 15 + N <= text.size(); from += 16) {
+        __m128i hits = _mm_cmpeq_epi8(
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), fold[0]), want[0]);
+        for (std::size_t k = 1; k < N; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + k));
+            hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(block, fold[k]), want[k]));
+        }
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; from + N <= text.size(); ++from) {
+        std::size_t k = 0;
+        while (k < N &&
+               static_cast<char>(static_cast<unsigned char>(data[from + k]) | probe.folds[k]) == probe.bytes[k])
+            ++k;
+        if (k == N)
+            return from;
     }
     return kNone;
 }
 
-// The paragraph start tags ("<p>") that no end tag closes, in ascending order. Start and end tags
-// pair as nested elements do: an end tag closes the innermost paragraph still open, so the
-// paragraph around a text box is closed by its own end tag after the text box's paragraphs, while
-// a start tag whose end tag is missing stays open.
-std::vector<std::size_t> unclosedParagraphs(std::string_view text) {
-    std::vector<std::size_t> open;
-    std::size_t start = text.find("<p>");
-    std::size_t end = text.find("</p>");
-    while (start != kNone || end != kNone) {
-        if (start != kNone && (end == kNone || start < end)) {
-            open.push_back(start);
-            start = text.find("<p>", start + 3);
-        } else {
-            if (!open.empty())
-                open.pop_back();
-            end = text.find("</p>", end + 4);
-        }
+// findProbe for first followed by second, the second folded with fold.
+std::size_t findPair(std::string_view text, std::size_t from, char first, char second, unsigned char fold) {
+    return findProbe(text, from, Probe<2>{{first, second}, {0, fold}});
+}
+
+// First position at or after from of a "<" followed by one of the bytes of seconds, or kNone.
+template <std::size_t M>
+std::size_t findTagStart(std::string_view text, std::size_t from, const std::array<char, M>& seconds) {
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('<');
+    for (; from + 17 <= text.size(); from += 16) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1));
+        __m128i second = _mm_cmpeq_epi8(next, _mm_set1_epi8(seconds[0]));
+        for (std::size_t k = 1; k < M; ++k)
+            second = _mm_or_si128(second, _mm_cmpeq_epi8(next, _mm_set1_epi8(seconds[k])));
+        const __m128i hits =
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), open), second);
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(mask));
     }
-    return open;
+#endif
+    for (; from + 1 < text.size(); ++from)
+        if (data[from] == '<' && std::find(seconds.begin(), seconds.end(), data[from + 1]) != seconds.end())
+            return from;
+    return kNone;
+}
+
+// The probe for the first bytes of literal (at least N of them), folded where lowerCase is set
+// and the byte is a lower-case letter.
+template <std::size_t N>
+Probe<N> probeFor(std::string_view literal, bool lowerCase) {
+    Probe<N> probe;
+    for (std::size_t k = 0; k < N; ++k) {
+        probe.bytes[k] = literal[k];
+        probe.folds[k] = lowerCase && literal[k] >= 'a' && literal[k] <= 'z' ? 0x20 : 0;
+    }
+    return probe;
+}
+
+// Whether text holds literal at at (at <= text.size()).
+bool hasAt(std::string_view text, std::size_t at, std::string_view literal) {
+    if (text.size() - at < literal.size())
+        return false;
+    for (std::size_t k = 0; k < literal.size(); ++k)
+        if (text[at + k] != literal[k])
+            return false;
+    return true;
+}
+
+// First position at or after from where literal occurs, or kNone.
+std::size_t findIn(std::string_view text, std::string_view literal, std::size_t from = 0) {
+    if (literal.empty() || from > text.size())
+        return literal.empty() && from <= text.size() ? from : kNone;
+    if (literal.size() == 1)
+        return findByte(text, from, literal[0]);
+    if (literal.size() == 2)
+        return findProbe(text, from, probeFor<2>(literal, false));
+    const Probe<3> probe = probeFor<3>(literal, false);
+    for (std::size_t at = from; (at = findProbe(text, at, probe)) != kNone; ++at)
+        if (hasAt(text, at, literal))
+            return at;
+    return kNone;
+}
+
+// A run with properties: its start tag, "<rPr>" right after it, the properties and the content
+// (group 1). Either part may be empty: a match must never leave its run, or the next run's text
+// would be read as properties and lost. Only the run with a replacement that needs expanding goes
+// through the regular expression; findRunWithProperties finds the same matches without it.
+constexpr std::string_view kRunWithProperties = "<r[^>]*><rPr>.*?</rPr>(.*?)</r>";
+
+// The searches of these passes ignore letter case. Every letter in their literals is a plain ASCII
+// letter, whose only other case is the ASCII one.
+bool isLetterIgnoringCase(char c, char lower) {
+    return (static_cast<unsigned char>(c) | 0x20u) == static_cast<unsigned char>(lower);
+}
+
+// Whether text holds lowerLiteral at at, letter case ignored.
+bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view lowerLiteral) {
+    if (at > text.size() || text.size() - at < lowerLiteral.size())
+        return false;
+    for (std::size_t k = 0; k < lowerLiteral.size(); ++k) {
+        const char want = lowerLiteral[k];
+        const char c = text[at + k];
+        if (want >= 'a' && want <= 'z' ? !isLetterIgnoringCase(c, want) : c != want)
+            return false;
+    }
+    return true;
+}
+
+// First position at or after from where lowerLiteral (which starts with "<") occurs, letter case
+// ignored; kNone when there is none.
+std::size_t findIgnoringCase(std::string_view text, std::string_view lowerLiteral, std::size_t from) {
+    const Probe<3> probe = probeFor<3>(lowerLiteral, true);
+    for (std::size_t at = from; (at = findProbe(text, at, probe)) != kNone; ++at)
+        if (startsWithIgnoringCase(text, at, lowerLiteral))
+            return at;
+    return kNone;
+}
+
+// The text strictly between the first open and the next close after it, as TextBetween gives it,
+// as a view into text.
+std::string_view between(std::string_view text, std::string_view open, std::string_view close) {
+    const std::size_t a = findIn(text, open);
+    if (a == kNone)
+        return {};
+    const std::size_t s = a + open.size();
+    const std::size_t b = findIn(text, close, s);
+    return b == kNone || b <= s ? std::string_view() : text.substr(s, b - s);
 }
 
 // True when nothing but control characters and blanks is in text.
@@ -90,58 +230,14 @@ bool hasTextOutsideTags(std::string_view text) {
     while (i < text.size()) {
         if (text[i] != '<')
             return true;
-        const std::size_t end = text.find('>', i + 1);
-        if (end == kNone || end == i + 1)
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != '>')
+            ++end;
+        if (end == text.size() || end == i + 1)
             return true;
         i = end + 1;
     }
     return false;
-}
-
-// Puts the tag around the content of every run whose properties hold marker. The opening tag goes
-// right after the run's "</rPr>" (after a "</pPr>" that directly follows it, when the marker
-// belongs to a paragraph mark), the closing tag right before the run's "</r>"; a tag inserted at
-// the same place by an earlier call ends up inside the new pair. A marker that has no "</r>"
-// after it, or whose properties do not end before that "</r>", is not inside a run's properties
-// and gets no tags. All insertions are collected first and the holder is rebuilt once.
-void wrapRuns(std::string& holder, std::string_view marker, std::string_view tag) {
-    const std::string openTag = "<" + std::string(tag) + ">";
-    const std::string closeTag = "</" + std::string(tag) + ">";
-    std::vector<std::pair<std::size_t, const std::string*>> insertions;
-    ForwardFinder runEnd(holder, "</r>");
-    ForwardFinder propertiesEnd(holder, "</rPr>");
-    constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
-
-    for (std::size_t a = FindLiteral(holder, marker); a != kNone; a = FindLiteral(holder, marker, a)) {
-        const std::size_t close = runEnd.from(a);
-        if (close == kNone)
-            break;
-        const std::size_t properties = propertiesEnd.from(a);
-        if (properties != kNone) {
-            std::size_t open = properties + std::string_view("</rPr>").size();
-            if (std::string_view(holder).substr(open).starts_with(kParagraphPropertiesEnd))
-                open += kParagraphPropertiesEnd.size();
-            if (open <= close) {
-                // Both may fall on one place (a run without content): the opening tag comes first.
-                insertions.emplace_back(open, &openTag);
-                insertions.emplace_back(close, &closeTag);
-            }
-        }
-        a = close;
-    }
-    if (insertions.empty())
-        return;
-
-    std::string out;
-    out.reserve(holder.size() + insertions.size() * closeTag.size());
-    std::size_t copied = 0;
-    for (const auto& [at, text] : insertions) {
-        out.append(holder, copied, at - copied);
-        out += *text;
-        copied = at;
-    }
-    out.append(holder, copied);
-    holder = std::move(out);
 }
 
 // The declaration slots in page order: shading first, then the other eight in slot order.
@@ -152,117 +248,391 @@ std::string slotsToCss(const DeclarationSlots& slots) {
     return css;
 }
 
-} // namespace
+// Repeated searches for one literal from positions that mostly move forward. A hit found earlier
+// is reused while it still lies at or after the new start, so a walk whose searches overlap (many
+// starts before one distant hit) stays linear.
+class ForwardFinder {
+public:
+    ForwardFinder(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
 
-void WrapFlagRuns(std::string& holder, std::string_view name) {
-    wrapRuns(holder, "<" + std::string(name) + "/>", name);
-}
+    // Position of the first occurrence at or after from, or kNone.
+    std::size_t from(std::size_t from) {
+        if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
+            m_hit = findIn(m_text, m_literal, from);
+            m_from = from;
+            m_valid = true;
+        }
+        return m_hit;
+    }
 
-void WrapValueRuns(std::string& holder, std::string_view marker, std::string_view tag) {
-    wrapRuns(holder, marker, tag);
-}
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    std::size_t m_from = 0;
+    std::size_t m_hit = kNone;
+    bool m_valid = false;
+};
 
-std::string RunToSpan(std::string_view run, std::string_view css) {
-    const std::string font = TextBetween(run, "<rFonts ascii=\"", "\"");
-    const std::string color = ElementVal(run, "color");
-    std::string size = ElementVal(run, "sz");
-    if (size.empty())
-        size = ElementVal(run, "szCs");
-    const std::string highlight = ElementVal(run, "highlight");
-    if (!size.empty())
-        size = HalfPointsToPx(size);
+// A tag put around the content of the runs whose properties hold its marker.
+struct RunWrap {
+    std::string_view marker;
+    std::string_view openTag;
+    std::string_view closeTag;
+};
 
+// The wraps of ConvertRuns, in the order they are applied: a later one encloses the earlier ones.
+constexpr std::array<RunWrap, 5> kRunWraps{{
+    {"<b/>", "<b>", "</b>"},
+    {"<i/>", "<i>", "</i>"},
+    {"<u val", "<u>", "</u>"},
+    {"val=\"subscript\"", "<sub>", "</sub>"},
+    {"val=\"superscript\"", "<sup>", "</sup>"},
+}};
+
+// One tag to insert: at is a position of the text before any insertion; order sorts the tags
+// that share a position.
+struct Insertion {
+    std::size_t at;
+    std::size_t order;
+    std::string_view tag;
+};
+
+// Buffers reused from paragraph to paragraph, so that converting many small paragraphs allocates
+// little, and the paragraph styles already worked out.
+struct ParagraphScratch {
+    std::vector<Insertion> insertions;
+    std::string wrapped;
     std::string fontCss;
+    std::string colorCss;
+    std::string declarations;
+    std::string cacheKey;
+    std::unordered_map<std::string, std::string> paragraphCss;
+};
+
+// The tags of applying wraps one after another to text, each as wrapRuns below would on the text
+// the earlier ones left, all positions taken in the text before any insertion. That is the same
+// text because no tag inserted contains a marker, "</rPr>", "</pPr>" or "</r>", and none is
+// inserted inside one of them.
+//
+// One wrap puts its opening tag right after the "</rPr>" that follows a marker (after a "</pPr>"
+// that directly follows it, when the marker belongs to a paragraph mark) and its closing tag right
+// before the "</r>" that follows the marker, and looks for the next marker from that "</r>". A
+// marker with no "</r>" after it ends the wrap; one whose properties do not end before that "</r>"
+// gets no tags. At one position, each later wrap's opening tag goes before the tags already there
+// (it is inserted right after the literal) and its closing tag after them (right before the
+// "</r>"), which order gives.
+void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps, ParagraphScratch& s) {
+    constexpr std::string_view kPropertiesEnd = "</rPr>";
+    constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
+    s.insertions.clear();
+    ForwardFinder runEnd(text, "</r>");
+    ForwardFinder propertiesEnd(text, kPropertiesEnd);
+    for (std::size_t k = 0; k < wraps.size(); ++k) {
+        const std::string_view marker = wraps[k].marker;
+        if (marker.empty())
+            continue;
+        for (std::size_t a = findIn(text, marker); a != kNone; a = findIn(text, marker, a)) {
+            const std::size_t close = runEnd.from(a);
+            if (close == kNone)
+                break;
+            const std::size_t properties = propertiesEnd.from(a);
+            if (properties != kNone) {
+                std::size_t open = properties + kPropertiesEnd.size();
+                if (hasAt(text, open, kParagraphPropertiesEnd))
+                    open += kParagraphPropertiesEnd.size();
+                if (open <= close) {
+                    // Opening tags of later wraps first, then closing tags of earlier wraps first;
+                    // within one wrap the opening tag comes first (a run without content).
+                    s.insertions.push_back({open, wraps.size() - k, wraps[k].openTag});
+                    s.insertions.push_back({close, wraps.size() + 1 + k, wraps[k].closeTag});
+                }
+            }
+            a = close;
+        }
+    }
+    std::sort(s.insertions.begin(), s.insertions.end(),
+              [](const Insertion& x, const Insertion& y) { return x.at != y.at ? x.at < y.at : x.order < y.order; });
+}
+
+// out := text with the collected insertions in place.
+void applyInsertions(std::string& out, std::string_view text, const std::vector<Insertion>& insertions) {
+    std::size_t length = text.size();
+    for (const Insertion& insertion : insertions)
+        length += insertion.tag.size();
+    out.clear();
+    out.reserve(length);
+    std::size_t copied = 0;
+    for (const Insertion& insertion : insertions) {
+        out.append(text, copied, insertion.at - copied);
+        out += insertion.tag;
+        copied = insertion.at;
+    }
+    out.append(text, copied);
+}
+
+// Puts each wrap's tags around the content of the runs whose properties hold its marker, as the
+// wraps one after another would (see collectWrapInsertions).
+void wrapRuns(std::string& holder, std::span<const RunWrap> wraps) {
+    ParagraphScratch s;
+    collectWrapInsertions(holder, wraps, s);
+    if (s.insertions.empty())
+        return;
+    std::string out;
+    applyInsertions(out, holder, s.insertions);
+    holder = std::move(out);
+}
+
+// A match of kRunWithProperties: [start, end) the whole run, [contentStart, contentEnd) group 1.
+struct RunMatch {
+    std::size_t start = 0;
+    std::size_t contentStart = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+};
+
+// The first match of kRunWithProperties (letter case ignored, "." matching any byte) that starts
+// at or after from. A start tag "<r..." reaches to the first ">" after it, which must be followed
+// by "<rPr>"; the properties end at the first "</rPr>" after that and the content at the first
+// "</r>" after the properties. When either end tag is missing, no later start can match either.
+bool findRunWithProperties(std::string_view text, std::size_t from, RunMatch& match) {
+    for (std::size_t at = from; (at = findPair(text, at, '<', 'r', 0x20)) != kNone; ++at) {
+        std::size_t tagEnd = at + 2;
+        while (tagEnd < text.size() && text[tagEnd] != '>')
+            ++tagEnd;
+        if (tagEnd == text.size())
+            return false;
+        if (!startsWithIgnoringCase(text, tagEnd + 1, "<rpr>"))
+            continue;
+        const std::size_t propertiesEnd = findIgnoringCase(text, "</rpr>", tagEnd + 6);
+        if (propertiesEnd == kNone)
+            return false;
+        const std::size_t runEnd = findIgnoringCase(text, "</r>", propertiesEnd + 6);
+        if (runEnd == kNone)
+            return false;
+        match = {at, propertiesEnd + 6, runEnd, runEnd + 4};
+        return true;
+    }
+    return false;
+}
+
+// The values RunToSpan reads from a run: the first occurrence of each opener in the whole run,
+// with the text up to the next closer after it (empty when that is missing or directly follows).
+struct RunValues {
+    std::string_view font;
+    std::string_view color;
+    std::string_view size;
+    std::string_view sizeCs;
+    std::string_view highlight;
+};
+
+RunValues readRunValues(std::string_view run) {
+    struct Field {
+        std::string_view opener;
+        std::string_view closer;
+        std::string_view RunValues::*value;
+    };
+    static constexpr std::array<Field, 5> kFields{{
+        {"<rFonts ascii=\"", "\"", &RunValues::font},
+        {"<color val=\"", "\"/>", &RunValues::color},
+        {"<sz val=\"", "\"/>", &RunValues::size},
+        {"<szCs val=\"", "\"/>", &RunValues::sizeCs},
+        {"<highlight val=\"", "\"/>", &RunValues::highlight},
+    }};
+    RunValues values;
+    std::array<bool, kFields.size()> seen{};
+    std::size_t left = kFields.size();
+    constexpr std::array<char, 4> kSeconds{'r', 'c', 's', 'h'};
+    for (std::size_t i = 0; left > 0 && (i = findTagStart(run, i, kSeconds)) != kNone; ++i) {
+        for (std::size_t k = 0; k < kFields.size(); ++k) {
+            if (seen[k] || !hasAt(run, i, kFields[k].opener))
+                continue;
+            seen[k] = true;
+            --left;
+            const std::size_t s = i + kFields[k].opener.size();
+            const std::size_t b = findIn(run, kFields[k].closer, s);
+            if (b != kNone && b > s)
+                values.*kFields[k].value = run.substr(s, b - s);
+            break;
+        }
+    }
+    return values;
+}
+
+// The declarations of one run's span into s.declarations: font, size, colour and highlight, less
+// the font and colour declarations css already holds. Raises EConvertError for a size that is not
+// a whole number.
+void runDeclarations(std::string_view run, std::string_view css, ParagraphScratch& s) {
+    const RunValues values = readRunValues(run);
+    const std::string_view font = values.font;
+    const std::string size = values.size.empty()
+                                 ? (values.sizeCs.empty() ? std::string() : HalfPointsToPx(values.sizeCs))
+                                 : HalfPointsToPx(values.size);
+
+    std::string& fontCss = s.fontCss;
+    fontCss.clear();
     if (!font.empty() && !size.empty()) {
-        fontCss = "font:normal " + size + " '" + font + "';";
+        fontCss.append("font:normal ").append(size).append(" '").append(font).append("';");
     } else {
         if (!font.empty())
-            fontCss = "font-family:'" + font + "';";
+            fontCss.append("font-family:'").append(font).append("';");
         if (!size.empty())
-            fontCss += "font-size:" + size + ";";
+            fontCss.append("font-size:").append(size).append(";");
     }
 
     // What the paragraph's own style already says is not repeated on the run.
-    std::string declarations;
-    if (!fontCss.empty() && css.find(fontCss) == kNone)
+    std::string& declarations = s.declarations;
+    declarations.clear();
+    if (!fontCss.empty() && findIn(css, fontCss) == kNone)
         declarations += fontCss;
-    if (!color.empty()) {
-        const std::string colorCss = "color:#" + color + ";";
-        if (css.find(colorCss) == kNone)
-            declarations += colorCss;
+    if (!values.color.empty()) {
+        s.colorCss.assign("color:#").append(values.color).append(";");
+        if (findIn(css, s.colorCss) == kNone)
+            declarations += s.colorCss;
     }
-    if (!highlight.empty())
-        declarations += "background-color:" + highlight + ";";
-    if (declarations.empty())
-        return "$1";
-    return "<span style=\"" + declarations + "\">$1</span>";
+    if (!values.highlight.empty())
+        declarations.append("background-color:").append(values.highlight).append(";");
 }
 
-void ConvertRuns(std::string& inner, std::string_view css) {
-    WrapFlagRuns(inner, "b");
-    WrapFlagRuns(inner, "i");
-    WrapValueRuns(inner, "<u val", "u");
-    WrapValueRuns(inner, "val=\"subscript\"", "sub");
-    WrapValueRuns(inner, "val=\"superscript\"", "sup");
-
-    // Each match is replaced by its expanded replacement, and the search goes on after the match:
-    // the same text a walk that replaces every match in place would leave, built in one sweep.
+// The old walk over the wrapped runs: each match replaced by the expansion of its replacement. Only
+// needed where a replacement holds "$" or "\", which the expansion reads as references.
+void expandRunsWithRegex(std::string& out, std::string_view wrapped, std::string_view css) {
     TQvRegEx& re = SharedRegex();
-    re.SetSubject(inner);
+    re.SetSubject(std::string(wrapped));
     re.SetPattern(kRunWithProperties);
-    std::string out;
     std::size_t copied = 0;
-    bool replaced = false;
     while (re.MatchNext()) {
         const auto start = static_cast<std::size_t>(re.MatchStart() - 1);
         const auto end = static_cast<std::size_t>(re.MatchEnd() - 1);
-        if (!replaced)
-            out.reserve(inner.size() + inner.size() / 2);
-        out.append(inner, copied, start - copied);
-        re.SetReplacement(RunToSpan(std::string_view(inner).substr(start, end - start), css));
+        out.append(wrapped, copied, start - copied);
+        re.SetReplacement(RunToSpan(wrapped.substr(start, end - start), css));
         out += re.ExpandReplacement();
         copied = end;
-        replaced = true;
     }
-    if (!replaced)
+    out.append(wrapped, copied);
+}
+
+// Appends inner with its runs converted (see ConvertRuns) to out.
+void convertRunsInto(std::string& out, std::string_view inner, std::string_view css, ParagraphScratch& s) {
+    collectWrapInsertions(inner, kRunWraps, s);
+    std::string_view wrapped = inner;
+    if (!s.insertions.empty()) {
+        applyInsertions(s.wrapped, inner, s.insertions);
+        wrapped = s.wrapped;
+    }
+
+    // Each match is replaced by its replacement with the content for "$1", and the search goes on
+    // after the match: the same text a walk that replaces every match in place would leave.
+    const std::size_t mark = out.size();
+    std::size_t copied = 0;
+    RunMatch match;
+    while (findRunWithProperties(wrapped, copied, match)) {
+        out.append(wrapped, copied, match.start - copied);
+        runDeclarations(wrapped.substr(match.start, match.end - match.start), css, s);
+        const std::string_view content = wrapped.substr(match.contentStart, match.contentEnd - match.contentStart);
+        if (s.declarations.empty()) {
+            out += content;
+        } else if (s.declarations.find_first_of("$\\") == kNone) {
+            out.append("<span style=\"").append(s.declarations).append("\">").append(content).append("</span>");
+        } else {
+            out.resize(mark);
+            expandRunsWithRegex(out, wrapped, css);
+            return;
+        }
+        copied = match.end;
+    }
+    out.append(wrapped, copied);
+}
+
+// The style of a paragraph from its properties (cut before "<rPr") and its paragraph style; the
+// result depends on nothing else, so each combination is worked out once.
+const std::string& paragraphCss(const ConversionContext& ctx, std::string_view properties, std::string_view styleId,
+                                bool inTable, const StyleLookup& styles, ParagraphScratch& s) {
+    std::string& key = s.cacheKey;
+    key.assign(std::to_string(properties.size())).append(1, inTable ? 't' : 'f').append(properties).append(styleId);
+    if (const auto it = s.paragraphCss.find(key); it != s.paragraphCss.end())
+        return it->second;
+
+    std::string borders(between(properties, "<pBdr>", "</pBdr>"));
+    if (!borders.empty())
+        borders = BorderCss(ctx, borders);
+    DeclarationSlots slots = PropertiesToCss(ctx, properties, false);
+    if (!styleId.empty()) {
+        // Inside a table only the style's font family and size reach the paragraph.
+        const int entry = styles.find(styleId);
+        if (entry >= 0)
+            InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
+    }
+    return s.paragraphCss.emplace(key, slotsToCss(slots) + borders).first->second;
+}
+
+// Appends the HTML paragraph for paragraph (see ConvertParagraph) to out.
+void convertParagraphInto(std::string& out, const ConversionContext& ctx, std::string_view paragraph, bool inTable,
+                          const StyleLookup& styles, ParagraphScratch& s) {
+    std::string_view properties = between(paragraph, "<pPr>", "</pPr>");
+    const std::string_view inner =
+        properties.empty() ? between(paragraph, ">", "</p>") : between(paragraph, "</pPr>", "</p>");
+    if (isBlank(inner)) {
+        out += "<p>&nbsp;</p>";
         return;
-    out.append(inner, copied);
+    }
+    // The paragraph mark's run properties never format the paragraph.
+    if (const std::size_t cut = findIn(properties, "<rPr"); cut != kNone)
+        properties = properties.substr(0, cut);
+    if (!hasTextOutsideTags(paragraph)) {
+        out.append("<p>").append(inner).append("&nbsp;</p>");
+        return;
+    }
+
+    std::string_view css;
+    if (!properties.empty())
+        css = paragraphCss(ctx, properties, between(paragraph, "<pStyle val=\"", "\""), inTable, styles, s);
+    if (css.empty())
+        out += "<p>";
+    else
+        out.append("<p style=\"").append(css).append("\">");
+    convertRunsInto(out, inner, css, s);
+    out += "</p>";
+}
+
+} // namespace
+
+void WrapFlagRuns(std::string& holder, std::string_view name) {
+    const std::string marker = "<" + std::string(name) + "/>";
+    const std::string openTag = "<" + std::string(name) + ">";
+    const std::string closeTag = "</" + std::string(name) + ">";
+    const RunWrap wrap{marker, openTag, closeTag};
+    wrapRuns(holder, std::span(&wrap, 1));
+}
+
+void WrapValueRuns(std::string& holder, std::string_view marker, std::string_view tag) {
+    const std::string openTag = "<" + std::string(tag) + ">";
+    const std::string closeTag = "</" + std::string(tag) + ">";
+    const RunWrap wrap{marker, openTag, closeTag};
+    wrapRuns(holder, std::span(&wrap, 1));
+}
+
+std::string RunToSpan(std::string_view run, std::string_view css) {
+    ParagraphScratch s;
+    runDeclarations(run, css, s);
+    if (s.declarations.empty())
+        return "$1";
+    return "<span style=\"" + s.declarations + "\">$1</span>";
+}
+
+void ConvertRuns(std::string& inner, std::string_view css) {
+    ParagraphScratch s;
+    std::string out;
+    out.reserve(inner.size() + inner.size() / 2);
+    convertRunsInto(out, inner, css, s);
     inner = std::move(out);
 }
 
 std::string ConvertParagraph(const ConversionContext& ctx, std::string_view paragraph, bool inTable,
                              const StyleLookup& styles) {
-    std::string properties = TextBetween(paragraph, "<pPr>", "</pPr>");
-    std::string inner =
-        properties.empty() ? TextBetween(paragraph, ">", "</p>") : TextBetween(paragraph, "</pPr>", "</p>");
-    if (isBlank(inner))
-        return "<p>&nbsp;</p>";
-    // The paragraph mark's run properties never format the paragraph.
-    if (const std::size_t cut = properties.find("<rPr"); cut != kNone)
-        properties.resize(cut);
-    if (!hasTextOutsideTags(paragraph))
-        return "<p>" + inner + "&nbsp;</p>";
-
-    std::string css;
-    if (!properties.empty()) {
-        const std::string styleId = AttrValue(paragraph, "<pStyle val");
-        std::string borders = TextBetween(properties, "<pBdr>", "</pBdr>");
-        if (!borders.empty())
-            borders = BorderCss(ctx, borders);
-        DeclarationSlots slots = PropertiesToCss(ctx, properties, false);
-        if (!styleId.empty()) {
-            // Inside a table only the style's font family and size reach the paragraph.
-            const int entry = styles.find(styleId);
-            if (entry >= 0)
-                InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
-        }
-        css = slotsToCss(slots) + borders;
-    }
-
-    ConvertRuns(inner, css);
-    if (css.empty())
-        return "<p>" + inner + "</p>";
-    return "<p style=\"" + css + "\">" + inner + "</p>";
+    ParagraphScratch s;
+    std::string out;
+    convertParagraphInto(out, ctx, paragraph, inTable, styles, s);
+    return out;
 }
 
 namespace {
@@ -292,15 +662,88 @@ std::string_view textBoxHead(std::string_view paragraph) {
     return {};
 }
 
+// Every "<p" + " " + one or more characters other than ">" + "/>" (letter case ignored) replaced
+// by an empty paragraph, left to right: the start tag's first ">" must directly follow a "/" that
+// is not the first character after the blank.
+void replaceEmptyParagraphTags(std::string& text) {
+    constexpr std::string_view kEmpty = "<p>&nbsp;</p>";
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = 0; (at = findPair(text, at, '<', 'p', 0x20)) != kNone; ++at) {
+        if (at + 2 >= text.size() || text[at + 2] != ' ')
+            continue;
+        std::size_t tagEnd = at + 3;
+        while (tagEnd < text.size() && text[tagEnd] != '>')
+            ++tagEnd;
+        if (tagEnd == text.size())
+            break;
+        if (tagEnd < at + 5 || text[tagEnd - 1] != '/')
+            continue;
+        if (out.empty())
+            out.reserve(text.size() + text.size() / 8);
+        out.append(text, copied, at - copied);
+        out += kEmpty;
+        copied = tagEnd + 1;
+        at = tagEnd;
+    }
+    if (copied == 0)
+        return;
+    out.append(text, copied);
+    text = std::move(out);
+}
+
+// The tokens of the paragraph walk, in text order: "<p>", "</p>", "<table" and "</table".
+enum class Token : unsigned char { ParagraphStart, ParagraphEnd, Table };
+
+struct TokenAt {
+    std::size_t at;
+    Token token;
+};
+
+std::vector<TokenAt> findTokens(std::string_view text) {
+    std::vector<TokenAt> tokens;
+    constexpr std::array<char, 3> kSeconds{'p', '/', 't'};
+    for (std::size_t at = 0; (at = findTagStart(text, at, kSeconds)) != kNone; ++at) {
+        if (hasAt(text, at, "<p>"))
+            tokens.push_back({at, Token::ParagraphStart});
+        else if (hasAt(text, at, "</p>"))
+            tokens.push_back({at, Token::ParagraphEnd});
+        else if (hasAt(text, at, "<table") || hasAt(text, at, "</table"))
+            tokens.push_back({at, Token::Table});
+    }
+    return tokens;
+}
+
+// The paragraph start tags ("<p>") that no end tag closes, in ascending order. Start and end tags
+// pair as nested elements do: an end tag closes the innermost paragraph still open, so the
+// paragraph around a text box is closed by its own end tag after the text box's paragraphs, while
+// a start tag whose end tag is missing stays open.
+std::vector<std::size_t> unclosedParagraphs(const std::vector<TokenAt>& tokens) {
+    std::vector<std::size_t> open;
+    for (const TokenAt& token : tokens) {
+        if (token.token == Token::ParagraphStart)
+            open.push_back(token.at);
+        else if (token.token == Token::ParagraphEnd && !open.empty())
+            open.pop_back();
+    }
+    return open;
+}
+
 } // namespace
 
 void ParagraphPass(ConversionContext& ctx) {
-    RegexReplaceAll(ctx.workText, "<p [^>]+/>", "<p>&nbsp;</p>");
+    replaceEmptyParagraphTags(ctx.workText);
     const std::string_view text = ctx.workText;
-    std::size_t pos = nextToken(text, 0);
-    if (pos == kNone)
+    const std::vector<TokenAt> tokens = findTokens(text);
+    // The walk's tokens (paragraph starts and tables) and the paragraph end tags, each in order.
+    std::vector<std::size_t> walk;
+    std::vector<std::size_t> paragraphEnds;
+    for (const TokenAt& token : tokens)
+        (token.token == Token::ParagraphEnd ? paragraphEnds : walk).push_back(token.at);
+    if (walk.empty())
         return;
 
+    std::size_t pos = walk.front();
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     out.append(text.substr(0, pos));
@@ -309,19 +752,22 @@ void ParagraphPass(ConversionContext& ctx) {
     // Set by every table token; with nested tables the end of an inner table clears it.
     bool inTable = false;
     const StyleLookup styles(ctx.styleTable);
-    ForwardFinder paragraphEnd(text, "</p>");
-    const std::vector<std::size_t> unclosed = unclosedParagraphs(text);
+    ParagraphScratch scratch;
+    const std::vector<std::size_t> unclosed = unclosedParagraphs(tokens);
     auto nextUnclosed = unclosed.begin();
+    auto nextEnd = paragraphEnds.begin();
 
     // A stretch between tokens is copied only when it is at least two characters long.
-    while (pos != kNone) {
-        const std::size_t next = nextToken(text, pos + 3);
+    for (std::size_t w = 0; w < walk.size();) {
+        pos = walk[w];
+        const std::size_t next = w + 1 < walk.size() ? walk[w + 1] : kNone;
         if (text[pos + 1] == 'p') {
-            const std::size_t endTag = paragraphEnd.from(pos);
+            while (nextEnd != paragraphEnds.end() && *nextEnd < pos)
+                ++nextEnd;
             // A paragraph that never ends: the rest of the text stays as it is.
-            if (endTag == kNone)
+            if (nextEnd == paragraphEnds.end())
                 break;
-            const std::size_t end = endTag + 4;
+            const std::size_t end = *nextEnd + 4;
             gap = end;
             while (nextUnclosed != unclosed.end() && *nextUnclosed < pos)
                 ++nextUnclosed;
@@ -330,20 +776,20 @@ void ParagraphPass(ConversionContext& ctx) {
                 // begins, so its text is kept.
                 std::string paragraph(text.substr(pos, next - pos));
                 paragraph += "</p>";
-                out += ConvertParagraph(ctx, paragraph, inTable, styles);
+                convertParagraphInto(out, ctx, paragraph, inTable, styles, scratch);
                 gap = next;
-                pos = next;
+                ++w;
                 continue;
             }
             if (next == kNone || next >= end) {
-                out += ConvertParagraph(ctx, text.substr(pos, end - pos), inTable, styles);
+                convertParagraphInto(out, ctx, text.substr(pos, end - pos), inTable, styles, scratch);
             } else if (const std::string_view head = textBoxHead(text.substr(pos, next - pos)); !head.empty()) {
                 // A paragraph or table starts inside this one (a text box) and is converted on its
                 // own. Of the enclosing paragraph, the text before the run that holds the box is
                 // kept as a paragraph of its own; the rest of it would be discarded.
                 std::string paragraph(head);
                 paragraph += "</p>";
-                out += ConvertParagraph(ctx, paragraph, inTable, styles);
+                convertParagraphInto(out, ctx, paragraph, inTable, styles, scratch);
             }
             if (next != kNone && next > end + 1) {
                 out.append(text.substr(end, next - end));
@@ -356,36 +802,117 @@ void ParagraphPass(ConversionContext& ctx) {
                 gap = next;
             }
         }
-        pos = next;
+        ++w;
     }
     out.append(text.substr(gap));
     ctx.workText = std::move(out);
 }
 
+namespace {
+
+// Deletes, in place and left to right, every "<" + r + up to the first ">" (letter case ignored)
+// when withProperties is false, and every "<rPr>" + up to the first "</rPr>" after it when it is
+// set; the search goes on after each deletion, in the text as it was.
+void deleteRunTags(std::string& text, bool withProperties) {
+    const std::size_t size = text.size();
+    char* const data = text.data();
+    std::size_t write = 0;
+    std::size_t copied = 0;
+    auto cut = [&](std::size_t from, std::size_t to) {
+        if (write != copied)
+            std::memmove(data + write, data + copied, from - copied);
+        write += from - copied;
+        copied = to;
+    };
+    for (std::size_t at = 0; (at = findPair(text, at, '<', 'r', 0x20)) != kNone; ++at) {
+        if (withProperties) {
+            if (!startsWithIgnoringCase(text, at, "<rpr>"))
+                continue;
+            const std::size_t end = findIgnoringCase(text, "</rpr>", at + 5);
+            if (end == kNone)
+                break;
+            cut(at, end + 6);
+            at = end + 5;
+        } else {
+            std::size_t tagEnd = at + 2;
+            while (tagEnd < size && data[tagEnd] != '>')
+                ++tagEnd;
+            if (tagEnd == size)
+                break;
+            cut(at, tagEnd + 1);
+            at = tagEnd;
+        }
+    }
+    if (copied == 0)
+        return;
+    cut(size, size);
+    text.resize(write);
+}
+
+// Deletes every "</r>" (letter case ignored) in place.
+void deleteRunEndTags(std::string& text) {
+    const std::size_t size = text.size();
+    char* const data = text.data();
+    std::size_t write = 0;
+    std::size_t copied = 0;
+    const Probe<3> runEnd{{'<', '/', 'r'}, {0, 0, 0x20}};
+    for (std::size_t at = 0; (at = findProbe(text, at, runEnd)) != kNone; ++at) {
+        if (at + 3 >= size || !isLetterIgnoringCase(data[at + 2], 'r') || data[at + 3] != '>')
+            continue;
+        if (write != copied)
+            std::memmove(data + write, data + copied, at - copied);
+        write += at - copied;
+        copied = at + 4;
+        at += 3;
+    }
+    if (copied == 0)
+        return;
+    std::memmove(data + write, data + copied, size - copied);
+    text.resize(write + size - copied);
+}
+
+} // namespace
+
 void RunMarkupCleanup(ConversionContext& ctx) {
-    RegexDeleteAll(ctx.workText, "<rPr>.*?</rPr>");
-    RegexDeleteAll(ctx.workText, "<r[^>]*>");
-    RegexReplaceAll(ctx.workText, "</r>", "");
+    deleteRunTags(ctx.workText, true);
+    deleteRunTags(ctx.workText, false);
+    deleteRunEndTags(ctx.workText);
     ctx.workText = MergeAdjacentTags(ctx.workText, "span");
 }
 
 std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
     const std::string openLiteral = "<" + std::string(name);
     const std::string closeLiteral = "</" + std::string(name) + ">";
-    ForwardFinder closes(text, closeLiteral);
-    ForwardFinder tagEnds(text, ">");
     std::string out;
     out.reserve(text.size());
     // copied: start of the text not yet copied; search: where the next opening tag is looked for.
     std::size_t copied = 0;
     std::size_t search = 0;
+    // The first closing tag and the first ">" at or after a position that only moves forward.
+    std::size_t closeHit = kNone;
+    std::size_t closeFrom = 0;
+    bool closeValid = false;
+    auto closeAtOrAfter = [&](std::size_t from) {
+        if (!closeValid || from < closeFrom || (closeHit != kNone && closeHit < from)) {
+            closeHit = findIn(text, closeLiteral, from);
+            closeFrom = from;
+            closeValid = true;
+        }
+        return closeHit;
+    };
+    auto tagEndFrom = [&](std::size_t from) {
+        std::size_t at = from;
+        while (at < text.size() && text[at] != '>')
+            ++at;
+        return at == text.size() ? kNone : at;
+    };
 
-    for (std::size_t open = text.find(openLiteral); open != kNone; open = text.find(openLiteral, search)) {
-        const std::size_t openEnd = tagEnds.from(open + 1);
+    for (std::size_t open = findIn(text, openLiteral); open != kNone; open = findIn(text, openLiteral, search)) {
+        const std::size_t openEnd = tagEndFrom(open + 1);
         if (openEnd == kNone)
             break;
         const std::string_view openTag = text.substr(open, openEnd + 1 - open);
-        std::size_t close = closes.from(openEnd + 1);
+        std::size_t close = closeAtOrAfter(openEnd + 1);
         if (close == kNone) {
             search = openEnd + 1;
             continue;
@@ -403,14 +930,14 @@ std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
                 search = t + 1;
                 break;
             }
-            const std::size_t tagEnd = tagEnds.from(t + 1);
-            if (tagEnd == kNone || text.substr(t, tagEnd + 1 - t) != openTag) {
+            if (text.substr(t).substr(0, openTag.size()) != openTag) {
                 search = t;
                 break;
             }
+            const std::size_t tagEnd = t + openTag.size() - 1;
             out.append(text.substr(copied, close - copied));
             copied = tagEnd + 1;
-            close = closes.from(copied);
+            close = closeAtOrAfter(copied);
             if (close == kNone) {
                 search = t;
                 break;
@@ -422,7 +949,9 @@ std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
 }
 
 void TabPass(ConversionContext& ctx) {
-    ctx.workText = ReplaceAll(ctx.workText, "<tab/>", " <b class=tab></b>");
+    constexpr std::string_view kTab = "<tab/>";
+    if (findIn(ctx.workText, kTab) != kNone)
+        ctx.workText = ReplaceAll(ctx.workText, kTab, " <b class=tab></b>");
 }
 
 } // namespace quillet
