@@ -30,36 +30,6 @@ Pos lengthOf(std::string_view text) {
     return static_cast<Pos>(text.size());
 }
 
-// The candidates of one 16-byte block: bit k is set when the byte at block + k may start literal
-// (its first and last bytes fit). With fold, the letters of literal also take their capitals; the
-// candidates still have to be compared in full.
-#if defined(__SSE2__)
-struct BlockProbe {
-    __m128i first;
-    __m128i last;
-    __m128i firstCase; // OR-ed into the loaded bytes: 0x20 where the byte is a letter to fold
-    __m128i lastCase;
-
-    BlockProbe(std::string_view literal, bool fold) {
-        const auto lower = [](unsigned char c) { return foldAscii(c); };
-        const unsigned char f = fold ? lower(static_cast<unsigned char>(literal.front())) : literal.front();
-        const unsigned char l = fold ? lower(static_cast<unsigned char>(literal.back())) : literal.back();
-        const auto isLetter = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
-        first = _mm_set1_epi8(static_cast<char>(f));
-        last = _mm_set1_epi8(static_cast<char>(l));
-        firstCase = _mm_set1_epi8(static_cast<char>(fold && isLetter(f) ? 0x20 : 0));
-        lastCase = _mm_set1_epi8(static_cast<char>(fold && isLetter(l) ? 0x20 : 0));
-    }
-
-    unsigned candidates(const char* block, std::size_t lastOffset) const {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), firstCase);
-        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + lastOffset)), lastCase);
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    }
-};
-#endif
-
 bool literalAt(const char* at, std::string_view literal, bool fold) {
     if (!fold)
         return std::memcmp(at, literal.data(), literal.size()) == 0;
@@ -70,28 +40,54 @@ bool literalAt(const char* at, std::string_view literal, bool fold) {
     return true;
 }
 
+#if defined(__SSE2__)
+// Which of sixteen places hold one byte of a literal: a byte to compare with and what is OR-ed
+// into the text's bytes first (0x20 folds A-Z onto a-z when the literal's byte is a letter and
+// case is ignored).
+struct ByteProbe {
+    __m128i want;
+    __m128i fold;
+
+    ByteProbe(char c, bool ignoreCase) {
+        const auto lower = foldAscii(static_cast<unsigned char>(c));
+        const bool letter = ignoreCase && lower >= 'a' && lower <= 'z';
+        want = _mm_set1_epi8(static_cast<char>(letter ? lower : static_cast<unsigned char>(c)));
+        fold = _mm_set1_epi8(static_cast<char>(letter ? 0x20 : 0));
+    }
+    __m128i test(const char* at) const {
+        return _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), fold), want);
+    }
+};
+#endif
+
 // 0-based index of the first occurrence of literal (at least two bytes) that starts at or after
 // from, comparing with A-Z folded to a-z when fold is set; npos when there is none. Markup is dense
 // with "<" and ">", so a search that stops at every occurrence of the first byte stops at every
-// tag: this one tests the first and the last byte of sixteen places at once and compares only
-// where both fit.
+// tag: this one tests sixteen places at once by the literal's first two and last two bytes (which
+// tell "<p>" from "<r>" and "</t>" from "</r>") and compares in full only where all fit.
 std::size_t findLong(std::string_view text, std::string_view literal, std::size_t from, bool fold) {
     const std::size_t m = literal.size();
     const std::size_t lastStart = text.size() - m;
     const char* base = text.data();
     std::size_t i = from;
 #if defined(__SSE2__)
-    const BlockProbe probe(literal, fold);
+    const ByteProbe first(literal[0], fold);
+    const ByteProbe second(literal[1], fold);
+    const ByteProbe beforeLast(literal[m - 2], fold);
+    const ByteProbe last(literal[m - 1], fold);
     // A block's loads reach base + i + m - 1 + 15.
-    while (i + 16 <= lastStart + 1) {
-        unsigned mask = probe.candidates(base + i, m - 1);
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const char* block = base + i;
+        __m128i hits = _mm_and_si128(first.test(block), last.test(block + m - 1));
+        if (m > 2)
+            hits = _mm_and_si128(hits, _mm_and_si128(second.test(block + 1), beforeLast.test(block + m - 2)));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         while (mask != 0) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
-            if (literalAt(base + i + k, literal, fold))
+            if (m <= 4 || literalAt(block + k, literal, fold))
                 return i + k;
             mask &= mask - 1;
         }
-        i += 16;
     }
 #endif
     for (; i <= lastStart; ++i) {
@@ -109,7 +105,7 @@ std::size_t findAt(std::string_view text, std::string_view literal, std::size_t 
         return kNone;
     }
     if (literal.size() == 1 && !ignoreCase)
-        return text.find(literal[0], from);
+        return FindByte(text, from, literal[0]);
     if (literal.size() == 1) {
         const auto lower = foldAscii(static_cast<unsigned char>(literal[0]));
         for (std::size_t i = from; i < text.size(); ++i) {
@@ -190,6 +186,29 @@ std::string TailFrom(std::string_view text, Pos start) {
 
 Pos PosIn(std::string_view text, std::string_view literal) {
     return PosFrom(text, literal, 1);
+}
+
+std::size_t FindByte(std::string_view text, std::size_t from, char c) {
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < size; ++i)
+        if (base[i] == c)
+            return i;
+    return kNone;
+}
+
+std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, std::size_t from) {
+    return findAt(text, literal, from, true);
 }
 
 std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from) {

@@ -36,6 +36,11 @@ Pos PosFrom(std::string_view text, std::string_view literal, Pos start, bool ign
 // std::string_view::find, but it skips ahead by the whole literal where it can instead of
 // stopping at every occurrence of the literal's first byte (in markup, every "<").
 std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from = 0);
+// FindLiteral comparing with A-Z folded to a-z.
+std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, std::size_t from = 0);
+// 0-based index of the first byte c at or after from, or npos. Where the byte occurs every few
+// dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
+std::size_t FindByte(std::string_view text, std::size_t from, char c);
 // Smallest p >= start where lit1, lit2 or lit3 occurs (tested in that order at each p); 0 if none.
 Pos PosFirstOf(std::string_view text, std::string_view lit1, std::string_view lit2, std::string_view lit3, Pos start);
 // Smallest p >= start where literal occurs and ends before limit (p + length(literal) <= limit); 0 if none.

@@ -218,7 +218,38 @@ struct TQvRegEx::Impl {
     // Runs the engine from startPos (1-based) and records the outcome; OnMatch is the caller's.
     bool search(Pos startPos);
     std::string applyCase(std::string text, CaseMode mode) const;
+    // Every match of subject replaced; the result becomes the subject, the search state is left
+    // as it was.
+    void replaceAll(TQvRegEx& regex, std::string text, std::string_view with);
 };
+
+void TQvRegEx::Impl::replaceAll(TQvRegEx& regex, std::string text, std::string_view with) {
+    // The replacement is taken first: it may be a view of the text that SetSubject releases.
+    replacement = with;
+    regex.SetSubject(std::move(text));
+    if (!regex.Match())
+        return;
+
+    const bool expand = replacement.find('$') != std::string::npos;
+    const std::string& source = subject;
+    std::string result;
+    result.reserve(source.size());
+    std::size_t copied = 0; // bytes of source already handled
+    do {
+        const auto start = static_cast<std::size_t>(offsets[0] - 1);
+        result.append(source, copied, start - copied);
+        if (expand)
+            result += regex.ExpandReplacement();
+        else
+            result += replacement;
+        copied = static_cast<std::size_t>(offsets[1] - 1);
+    } while (regex.MatchNext());
+    result.append(source, copied, std::string::npos);
+
+    // The search state is deliberately left as it was: callers start over with SetSubject.
+    subject = std::move(result);
+    execResult = 0;
+}
 
 TQvRegEx::Impl::Impl() {
     // The character tables and case maps follow the user's default locale (LC_CTYPE from the
@@ -744,33 +775,22 @@ const std::string& TQvRegEx::ReplaceMatch(std::string_view text) {
 }
 
 std::string TQvRegEx::ReplaceAllIn(std::string subject, std::string_view replacement) {
+    m_impl->replaceAll(*this, std::move(subject), replacement);
+    return m_impl->subject;
+}
+
+void TQvRegEx::ReplaceAllInto(std::string& holder, std::string_view replacement) {
     Impl& d = *m_impl;
-    // The replacement is taken first: it may be a view of the text that SetSubject releases.
-    d.replacement = replacement;
-    SetSubject(std::move(subject));
-    if (!Match())
-        return d.subject;
-
-    const bool expand = d.replacement.find('$') != std::string::npos;
-    const std::string& source = d.subject;
-    std::string result;
-    result.reserve(source.size());
-    std::size_t copied = 0; // bytes of source already handled
-    do {
-        const auto start = static_cast<std::size_t>(d.offsets[0] - 1);
-        result.append(source, copied, start - copied);
-        if (expand)
-            result += ExpandReplacement();
-        else
-            result += d.replacement;
-        copied = static_cast<std::size_t>(d.offsets[1] - 1);
-    } while (MatchNext());
-    result.append(source, copied, std::string::npos);
-
-    // The search state is deliberately left as it was: callers start over with SetSubject.
-    d.subject = std::move(result);
-    d.execResult = 0;
-    return d.subject;
+    try {
+        d.replaceAll(*this, std::move(holder), replacement);
+    } catch (...) {
+        // The subject was handed over intact; give it back so an error loses no text.
+        holder = std::move(d.subject);
+        SetSubject({});
+        throw;
+    }
+    holder = std::move(d.subject);
+    SetSubject({});
 }
 
 StringList TQvRegEx::AllMatches(std::string subject) {
@@ -807,13 +827,7 @@ void RegexReplaceAll(std::string& holder, std::string_view pattern, std::string_
     regex.SetPattern(pattern);
     // The replacement may view holder, which is handed over below.
     const std::string replaceWith(replacement);
-    try {
-        holder = regex.ReplaceAllIn(std::move(holder), replaceWith);
-    } catch (...) {
-        // The subject was handed over intact; give it back so an error loses no text.
-        holder = regex.Subject();
-        throw;
-    }
+    regex.ReplaceAllInto(holder, replaceWith);
 }
 
 void RegexDeleteAll(std::string& holder, std::string_view pattern) {

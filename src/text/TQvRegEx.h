@@ -115,6 +115,10 @@ public:
     // holds "$"); subject unchanged when nothing matches. The result also becomes the subject, but
     // SearchStart and SearchStop are left as they were: call SetSubject before searching again.
     std::string ReplaceAllIn(std::string subject, std::string_view replacement);
+    // ReplaceAllIn on holder itself, without a copy of the result: holder receives the new text
+    // and the subject is left empty (call SetSubject before searching again). On an error holder
+    // keeps its text.
+    void ReplaceAllInto(std::string& holder, std::string_view replacement);
     // The texts of all successive matches of subject.
     StringList AllMatches(std::string subject);
 
