@@ -144,17 +144,84 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
 }
 
 // Whether text holds a start or end tag of the element name (letter case ignored): "<" or "</",
-// the name, then ">" or white space.
+// the name, then ">" or white space. One search for the name finds both.
 bool holdsTag(std::string_view text, std::string_view name) {
-    for (const std::string_view opener : {"<", "</"}) {
-        const std::string literal = std::string(opener) + std::string(name);
-        for (Pos at = PosFrom(text, literal, 1, true); at != 0; at = PosFrom(text, literal, at + 1, true)) {
-            const std::size_t after = static_cast<std::size_t>(at - 1) + literal.size();
-            if (after < text.size() && (text[after] == '>' || isPatternSpace(text[after])))
+    for (std::size_t at = FindLiteralFolded(text, name); at != std::string_view::npos;
+         at = FindLiteralFolded(text, name, at + 1)) {
+        const std::size_t after = at + name.size();
+        const bool opened = (at >= 1 && text[at - 1] == '<') || (at >= 2 && text[at - 2] == '<' && text[at - 1] == '/');
+        if (opened && after < text.size() && (text[after] == '>' || isPatternSpace(text[after])))
+            return true;
+    }
+    return false;
+}
+
+// Whether text holds "<" + one of names (letter case ignored), where every name ends in ending:
+// one search for the ending, each place checked for the names.
+bool holdsWordEnding(std::string_view text, std::string_view ending, std::initializer_list<std::string_view> names) {
+    for (std::size_t at = FindLiteralFolded(text, ending); at != std::string_view::npos;
+         at = FindLiteralFolded(text, ending, at + 1)) {
+        for (const std::string_view name : names) {
+            const std::size_t stem = name.size() - ending.size();
+            if (at >= stem + 1 && text[at - stem - 1] == '<' &&
+                FindLiteralFolded(text.substr(at - stem, name.size()), name) == 0)
                 return true;
         }
     }
     return false;
+}
+
+// Replaces, left to right, every tag that begins with one of prefixes (letter case ignored) and
+// runs through the first ">" after it with at least one byte in between, or with selfClosing
+// through a "/>" there with at least one byte before the "/": what the searches
+// "(?:prefixes)[^>]+>" and "(?:prefixes)[^>]+/>" find. replacement is shorter than any such tag,
+// so the text is rewritten in place, front to back.
+void ReplaceTags(std::string& text, std::initializer_list<std::string_view> prefixes, bool selfClosing,
+                 std::string_view replacement) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    struct Candidate {
+        std::string_view prefix;
+        std::size_t at;
+    };
+    std::vector<Candidate> candidates;
+    for (const std::string_view prefix : prefixes)
+        candidates.push_back({prefix, FindLiteralFolded(text, prefix, 0)});
+    char* const base = text.data();
+    std::size_t write = 0;
+    std::size_t read = 0; // the bytes before it are handled; from it on the text is untouched
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t start = kNone;
+        std::size_t prefixLength = 0;
+        for (Candidate& candidate : candidates) {
+            if (candidate.at != kNone && candidate.at < from)
+                candidate.at = FindLiteralFolded(text, candidate.prefix, from);
+            if (candidate.at < start) {
+                start = candidate.at;
+                prefixLength = candidate.prefix.size();
+            }
+        }
+        if (start == kNone)
+            break;
+        const std::size_t gt = FindByte(text, start + prefixLength, '>');
+        // No ">" after this tag: none after any later one either.
+        if (gt == kNone)
+            break;
+        const bool matches =
+            selfClosing ? gt >= start + prefixLength + 2 && text[gt - 1] == '/' : gt >= start + prefixLength + 1;
+        if (!matches) {
+            from = start + 1;
+            continue;
+        }
+        std::memmove(base + write, base + read, start - read);
+        write += start - read;
+        std::memcpy(base + write, replacement.data(), replacement.size());
+        write += replacement.size();
+        read = gt + 1;
+        from = read;
+    }
+    std::memmove(base + write, base + read, text.size() - read);
+    text.resize(write + text.size() - read);
 }
 
 constexpr std::string_view kPrefix = "w:";
@@ -245,35 +312,35 @@ void PreCleanPass(ConversionContext& ctx) {
     std::string& text = ctx.workText;
     text = StripWordPrefixes(text);
     ReplaceAllInPlace(text, "<t>", "");
-    RegexDeleteAll(text, "<t [^>]+>");
+    ReplaceTags(text, {"<t "}, false, "");
     // Every paragraph start tag with attributes becomes "<p>", also when a value holds a "/"
     // (namespace declarations on paragraphs do); self-closing paragraph tags keep their attributes.
     // No "<" can stand inside a tag, so a failed attempt ends at the next one: without that bound,
     // text full of unfinished "<p " tags would be rescanned to its end from each of them.
     RegexReplaceAll(text, R"(<p\s(?:[^<>"'/]|"[^<"]*"|'[^<']*')++>)", "<p>");
-    RegexReplaceAll(text, "<tr [^>]+>", "<tr>");
+    ReplaceTags(text, {"<tr "}, false, "<tr>");
     ReplaceAllInPlace(text, "</t>", "");
-    RegexDeleteAll(text, "</?v:[^>]+>");
-    RegexDeleteAll(text, "<proofErr[^>]+/>");
-    RegexDeleteAll(text, "<smartTag[^>]+>");
+    ReplaceTags(text, {"<v:", "</v:"}, false, "");
+    ReplaceTags(text, {"<proofErr"}, true, "");
+    ReplaceTags(text, {"<smartTag"}, false, "");
     ReplaceAllInPlace(text, "</smartTag>", "");
     AcceptTrackedChanges(text);
 }
 
 void AcceptTrackedChanges(std::string& text) {
     // Most documents hold no tracked change at all: a look for what every element of a group
-    // must contain (letter case ignored, as the deletions do) spares the scan of every tag.
-    const auto holds = [&text](std::string_view word) { return PosFrom(text, word, 1, true) != 0; };
+    // must begin with (letter case ignored, as the deletions do) spares the scan of every tag.
     // The formatting a change replaced: a paragraph's old properties would otherwise end its
     // property block early and mix old with new formatting, and an old numbering would make it a
     // list item.
-    if (holds("PrChange") || holds("PrExChange") || holds("GridChange") || holds("numberingChange"))
-        DeleteElements(text,
-                       {"pPrChange", "rPrChange", "tblPrChange", "tblPrExChange", "tcPrChange", "trPrChange",
-                        "sectPrChange", "tblGridChange", "numberingChange"},
-                       true);
+    const std::initializer_list<std::string_view> formatChanges = {"pPrChange",     "rPrChange",     "tblPrChange",
+                                                                   "tblPrExChange", "tcPrChange",    "trPrChange",
+                                                                   "sectPrChange",  "tblGridChange", "numberingChange"};
+    if (holdsWordEnding(text, "Change", formatChanges))
+        DeleteElements(text, formatChanges, true);
     // Deleted and moved-away runs with their text. The empty "<del .../>" that marks a deleted
     // paragraph mark stays.
+    const auto holds = [&text](std::string_view word) { return FindLiteralFolded(text, word) != std::string::npos; };
     if (holds("<del") || holds("<moveFrom"))
         DeleteElements(text, {"del", "moveFrom"}, false);
     if (holds("<del"))

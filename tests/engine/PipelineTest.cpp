@@ -5,6 +5,8 @@
 #include "engine/Units.h"
 #include "text/Errors.h"
 #include "text/FileIO.h"
+#include "text/StrUtils.h"
+#include "text/TQvRegEx.h"
 
 #include <array>
 #include <cstring>
@@ -177,6 +179,47 @@ TEST(PreCleanTest, PrefixRemovalAgreesWithTheReferenceOnRandomMarkup) {
         for (int k = length(random); k > 0; --k)
             text += kFragments[pick(random)];
         ASSERT_EQ(StripWordPrefixes(text), referenceStripWordPrefixes(text)) << "text: " << text;
+    }
+}
+
+// The whole clean-up as first written, one search after another over the text, against the
+// pass's own scans on random markup made of the tags they handle and broken pieces of them.
+TEST(PreCleanTest, PassAgreesWithTheSearchesOnRandomMarkup) {
+    static constexpr const char* kFragments[] = {"<t ",         "<T ",       "<t>",
+                                                 "</t>",        "<tr ",      "<TR ",
+                                                 "<tr>",        "<v:",       "</v:",
+                                                 "<V:",         "</V:x>",    "<proofErr",
+                                                 "<PROOFERR a", "<smartTag", "<SmartTag x>",
+                                                 "</smartTag>", "/",         ">",
+                                                 "/>",          "x",         " ",
+                                                 "<",           "<p ",       "<p>",
+                                                 "<w:t ",       "\"",        "<del>",
+                                                 "</del>",      "<ins>",     "</ins ",
+                                                 "w:",          "\t",        "<w:proofErr w:type=\"x\"/>",
+                                                 "<r>"};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
+    std::uniform_int_distribution<int> length(0, 30);
+    for (int round = 0; round < 30000; ++round) {
+        std::string text;
+        for (int k = length(random); k > 0; --k)
+            text += kFragments[pick(random)];
+        std::string want = referenceStripWordPrefixes(text);
+        want = ReplaceAll(want, "<t>", "");
+        RegexDeleteAll(want, "<t [^>]+>");
+        RegexReplaceAll(want, R"(<p\s(?:[^<>"'/]|"[^<"]*"|'[^<']*')++>)", "<p>");
+        RegexReplaceAll(want, "<tr [^>]+>", "<tr>");
+        want = ReplaceAll(want, "</t>", "");
+        RegexDeleteAll(want, "</?v:[^>]+>");
+        RegexDeleteAll(want, "<proofErr[^>]+/>");
+        RegexDeleteAll(want, "<smartTag[^>]+>");
+        want = ReplaceAll(want, "</smartTag>", "");
+        RegexDeleteAll(want, R"(<(del|moveFrom)(?:\s[^>]*)?(?<!/)>.*?</\1>)");
+        RegexDeleteAll(want, R"(</?(?:ins|moveTo)(?:\s[^>]*)?>)");
+        ConversionContext ctx;
+        ctx.workText = text;
+        PreCleanPass(ctx);
+        ASSERT_EQ(ctx.workText, want) << "text: " << text;
     }
 }
 
