@@ -356,7 +356,32 @@ void LinePairRemoval(ConversionContext& ctx) {
 }
 
 void FinalLineBreakPass(ConversionContext& ctx) {
-    RegexReplaceAll(ctx.workText, "<(?=[ptd])", "\r\n<");
+    // A line break before every tag whose name (or "/") starts with p, t or d in either case: the
+    // page's rows, cells and paragraphs each begin a line.
+    const std::string_view text = ctx.workText;
+    const auto breaksBefore = [&text](std::size_t lt) {
+        if (lt + 1 >= text.size())
+            return false;
+        const char c = static_cast<char>(text[lt + 1] | 0x20);
+        return c == 'p' || c == 't' || c == 'd';
+    };
+    std::size_t breaks = 0;
+    for (std::size_t lt = FindByte(text, 0, '<'); lt != std::string_view::npos; lt = FindByte(text, lt + 1, '<'))
+        breaks += breaksBefore(lt) ? 1 : 0;
+    if (breaks == 0)
+        return;
+    std::string out;
+    out.reserve(text.size() + 2 * breaks);
+    std::size_t copied = 0;
+    for (std::size_t lt = FindByte(text, 0, '<'); lt != std::string_view::npos; lt = FindByte(text, lt + 1, '<')) {
+        if (!breaksBefore(lt))
+            continue;
+        out.append(text, copied, lt - copied);
+        out += "\r\n";
+        copied = lt;
+    }
+    out.append(text, copied);
+    ctx.workText = std::move(out);
 }
 
 } // namespace quillet

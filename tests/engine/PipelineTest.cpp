@@ -282,6 +282,21 @@ TEST(PreCleanTest, FinalLineBreaksBeforeTagsStartingWithPTD) {
     ctx.workText = "<html><title>t</title><p>a</p><TD x>\r\n<div><b>";
     FinalLineBreakPass(ctx);
     EXPECT_EQ(ctx.workText, "<html>\r\n<title>t</title>\r\n<p>a</p>\r\n<TD x>\r\n\r\n<div><b>");
+
+    static constexpr const char* kFragments[] = {"<", "p", "P", "t", "T", "d", "D", "/", "x", "<<", "\r\n", "\xf0"};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int k = length(random); k > 0; --k)
+            text += kFragments[pick(random)];
+        std::string want = text;
+        RegexReplaceAll(want, "<(?=[ptd])", "\r\n<");
+        ctx.workText = text;
+        FinalLineBreakPass(ctx);
+        ASSERT_EQ(ctx.workText, want) << "text: " << text;
+    }
 }
 
 TEST(PreCleanTest, LineFeedCarriageReturnPairsCollapseTwice) {
