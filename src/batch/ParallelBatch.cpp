@@ -1,9 +1,11 @@
 #include "batch/Batch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 
@@ -39,6 +41,12 @@ int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outpu
     // Each row is taken by one thread; its outcome is published under the mutex.
     std::vector<RowOutcome> outcomes(rows.size(), RowOutcome::Stopped);
     std::vector<bool> finished(rows.size(), false);
+    // The threads take the largest documents first, so that no thread is left with a long one
+    // while the others have run out of rows; the rows are still reported in list order.
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&rows](std::size_t a, std::size_t b) { return rows[a].sourceSize > rows[b].sourceSize; });
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable rowFinished;
@@ -54,7 +62,8 @@ int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outpu
             BatchDriver driver(workDir);
             PrepareEngine(driver.context(), optimizeHtml, pageMargin);
             driver.guardSources(&sources);
-            for (std::size_t i = next++; i < rows.size(); i = next++) {
+            for (std::size_t k = next++; k < rows.size(); k = next++) {
+                const std::size_t i = order[k];
                 const RowOutcome outcome = driver.convertRow(rows[i], outputDir, taken[i], serial);
                 const std::lock_guard lock(mutex);
                 outcomes[i] = outcome;
