@@ -215,12 +215,14 @@ $(du -sk "$work/batch50" | awk '{printf "%.1f MB", $1 / 1024}') of packages; med
     for ((r = 0; r < repeats; r++)); do
         for j in 1 2; do
             rm -rf "$out"
+            # Status 1 says a document failed: the corpus holds one that fails by design, in both
+            # runs alike. Anything else (a crash, a usage error) fails the run.
             rc=0
             t0=$EPOCHREALTIME
             "$cli" -q -j "$j" -o "$out" "$work/batch50" >/dev/null 2>>"$work/stderr.log" || rc=$?
             t1=$EPOCHREALTIME
             printf 'batch50\tquillet -j %s\t%s\t%s\t%s\t\n' "$j" "$work/batch50" \
-                "$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.6f", b-a}')" "$( ((rc == 0)) && echo ok || echo fail)" \
+                "$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.6f", b-a}')" "$( ((rc <= 1)) && echo ok || echo fail)" \
                 >>"$results"
         done
     done
