@@ -493,24 +493,6 @@ void runDeclarations(std::string_view run, std::string_view css, ParagraphScratc
         declarations.append("background-color:").append(values.highlight).append(";");
 }
 
-// The old walk over the wrapped runs: each match replaced by the expansion of its replacement. Only
-// needed where a replacement holds "$" or "\", which the expansion reads as references.
-void expandRunsWithRegex(std::string& out, std::string_view wrapped, std::string_view css) {
-    TQvRegEx& re = SharedRegex();
-    re.SetSubject(std::string(wrapped));
-    re.SetPattern(kRunWithProperties);
-    std::size_t copied = 0;
-    while (re.MatchNext()) {
-        const auto start = static_cast<std::size_t>(re.MatchStart() - 1);
-        const auto end = static_cast<std::size_t>(re.MatchEnd() - 1);
-        out.append(wrapped, copied, start - copied);
-        re.SetReplacement(RunToSpan(wrapped.substr(start, end - start), css));
-        out += re.ExpandReplacement();
-        copied = end;
-    }
-    out.append(wrapped, copied);
-}
-
 // Appends inner with its runs converted (see ConvertRuns) to out.
 void convertRunsInto(std::string& out, std::string_view inner, std::string_view css, ParagraphScratch& s) {
     collectWrapInsertions(inner, kRunWraps, s);
@@ -522,22 +504,18 @@ void convertRunsInto(std::string& out, std::string_view inner, std::string_view 
 
     // Each match is replaced by its replacement with the content for "$1", and the search goes on
     // after the match: the same text a walk that replaces every match in place would leave.
-    const std::size_t mark = out.size();
     std::size_t copied = 0;
     RunMatch match;
     while (findRunWithProperties(wrapped, copied, match)) {
         out.append(wrapped, copied, match.start - copied);
         runDeclarations(wrapped.substr(match.start, match.end - match.start), css, s);
         const std::string_view content = wrapped.substr(match.contentStart, match.contentEnd - match.contentStart);
-        if (s.declarations.empty()) {
+        // The declarations hold values from the document (font names, colours): they are
+        // copied as they are, never read as references to parts of the match.
+        if (s.declarations.empty())
             out += content;
-        } else if (s.declarations.find_first_of("$\\") == kNone) {
+        else
             out.append("<span style=\"").append(s.declarations).append("\">").append(content).append("</span>");
-        } else {
-            out.resize(mark);
-            expandRunsWithRegex(out, wrapped, css);
-            return;
-        }
         copied = match.end;
     }
     out.append(wrapped, copied);
@@ -616,7 +594,14 @@ std::string RunToSpan(std::string_view run, std::string_view css) {
     runDeclarations(run, css, s);
     if (s.declarations.empty())
         return "$1";
-    return "<span style=\"" + s.declarations + "\">$1</span>";
+    // The values come from the document: "$" and "\" in them stand for themselves.
+    std::string escaped;
+    for (const char c : s.declarations) {
+        if (c == '$' || c == '\\')
+            escaped += c;
+        escaped += c;
+    }
+    return "<span style=\"" + escaped + "\">$1</span>";
 }
 
 void ConvertRuns(std::string& inner, std::string_view css) {

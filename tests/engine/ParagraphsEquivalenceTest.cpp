@@ -214,7 +214,15 @@ std::string RunToSpan(std::string_view run, std::string_view css) {
         declarations += "background-color:" + highlight + ";";
     if (declarations.empty())
         return "$1";
-    return "<span style=\"" + declarations + "\">$1</span>";
+    // Mended: the document's values stand for themselves, "$" and "\" included (read as
+    // references, a font named "A$1" would take the run's text).
+    std::string escaped;
+    for (const char c : declarations) {
+        if (c == '$' || c == '\\')
+            escaped += c;
+        escaped += c;
+    }
+    return "<span style=\"" + escaped + "\">$1</span>";
 }
 
 void ConvertRuns(std::string& inner, std::string_view css) {

@@ -245,5 +245,15 @@ TEST(ParagraphsTest, RunToSpanGivesTheReplacement) {
               R"(<span style="font:normal 14px 'A B';">$1</span>)");
 }
 
+// Font names, colours and highlights are the document's text: a "$1" or "\U" in them is copied,
+// not read as a reference to the run (which would put the run's text into its own style).
+TEST(ParagraphsTest, ValuesFromTheDocumentStandForThemselves) {
+    EXPECT_EQ(RunToSpan(R"(<r><rPr><highlight val="a$1\U"/></rPr>x</r>)", ""),
+              R"(<span style="background-color:a$$1\\U;">$1</span>)");
+    std::string inner = R"(<r><rPr><rFonts ascii="A$1"/><color val="$$"/></rPr><t>text</t></r>)";
+    ConvertRuns(inner, "");
+    EXPECT_EQ(inner, R"(<span style="font-family:'A$1';color:#$$;"><t>text</t></span>)");
+}
+
 } // namespace
 } // namespace quillet
