@@ -7,14 +7,11 @@
 #include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/Errors.h"
+#include "text/StrUtils.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quillet {
 
@@ -29,91 +26,9 @@ constexpr std::string_view kParaEnd = "</p>";
 constexpr std::string_view kItemStart = "<li>";
 constexpr std::string_view kItemEnd = "</li>";
 
-char foldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsFoldedAt(const char* at, std::string_view literal) {
-    for (std::size_t k = 0; k < literal.size(); ++k)
-        if (foldAscii(at[k]) != foldAscii(literal[k]))
-            return false;
-    return true;
-}
-
-// Whether the bytes at `at` spell literal, the case of A-Z aside when foldCase is set.
-bool equalsAt(const char* at, std::string_view literal, bool foldCase) {
-    if (foldCase)
-        return equalsFoldedAt(at, literal);
-    for (std::size_t k = 0; k < literal.size(); ++k)
-        if (at[k] != literal[k])
-            return false;
-    return true;
-}
-
-#if defined(__SSE2__)
-__m128i load(const char* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-// Which of sixteen bytes are c, the case of A-Z aside when foldCase is set.
-__m128i bytesEqual(__m128i block, char c, bool foldCase) {
-    const char lower = foldAscii(c);
-    if (foldCase && lower >= 'a' && lower <= 'z')
-        return _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(lower));
-    return _mm_cmpeq_epi8(block, _mm_set1_epi8(c));
-}
-#endif
-
-// 0-based offset of a literal at or after from, ignoring the case of A-Z when foldCase is set;
-// kNone when absent. Sixteen candidate starts at a time are sifted by the literal's first and last
-// byte, which in markup leaves few to compare in full: a search for "<li>" no longer stops at
-// every tag.
-std::size_t findLiteral(std::string_view text, std::string_view literal, std::size_t from, bool foldCase) {
-    const std::size_t n = literal.size();
-    if (n == 0 || n > text.size() || from > text.size() - n)
-        return kNone;
-    const char* const base = text.data();
-    const std::size_t lastStart = text.size() - n;
-    std::size_t i = from;
-#if defined(__SSE2__)
-    for (; i + 15 <= lastStart; i += 16) {
-        // The first two bytes and the last two ("<p>", "</p>" and "<li>" are told from "<r>" or
-        // "</r>" here).
-        __m128i sifted = bytesEqual(load(base + i), literal[0], foldCase);
-        sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + n - 1), literal[n - 1], foldCase));
-        if (n > 2) {
-            sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + 1), literal[1], foldCase));
-            sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + n - 2), literal[n - 2], foldCase));
-        }
-        auto hits = static_cast<unsigned>(_mm_movemask_epi8(sifted));
-        while (hits != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
-            if (n <= 4 || equalsAt(base + at, literal, foldCase))
-                return at;
-            hits &= hits - 1;
-        }
-    }
-#endif
-    for (; i <= lastStart; ++i)
-        if (equalsAt(base + i, literal, foldCase))
-            return i;
-    return kNone;
-}
-
-std::size_t findExact(std::string_view text, std::string_view literal, std::size_t from = 0) {
-    return findLiteral(text, literal, from, false);
-}
-
-// 0-based offset of literal at or after from, ignoring the case of A-Z; kNone when absent.
-std::size_t findFolded(std::string_view text, std::string_view literal, std::size_t from) {
-    if (from >= text.size())
-        return kNone;
-    return findLiteral(text, literal, from, true);
-}
-
 bool startsWithFolded(std::string_view text, std::size_t at, std::string_view literal) {
     return at <= text.size() && text.size() - at >= literal.size() &&
-           findFolded(text.substr(at, literal.size()), literal, 0) == 0;
+           FindLiteralFolded(text.substr(at, literal.size()), literal) == 0;
 }
 
 // White space between list items, as "\s" matches it: what separates the items is the markup's
@@ -127,13 +42,13 @@ bool isPatternSpace(char c) {
 class LastOccurrence {
 public:
     LastOccurrence(std::string_view text, std::string_view literal)
-        : m_text(text), m_literal(literal), m_next(findExact(text, literal)) {}
+        : m_text(text), m_literal(literal), m_next(FindLiteral(text, literal)) {}
 
     // kNone when the literal does not start at or before offset.
     std::size_t atOrBefore(std::size_t offset) {
         while (m_next != kNone && m_next <= offset) {
             m_last = m_next;
-            m_next = findExact(m_text, m_literal, m_next + 1);
+            m_next = FindLiteral(m_text, m_literal, m_next + 1);
         }
         return m_last;
     }
@@ -320,10 +235,10 @@ int itemLevel(std::string_view item) {
 // it and the white space after that, repeated while the next item starts right there (the pattern
 // "((<li>.+?</li>\s*)+)"). False when there is none.
 bool nextRun(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-    start = findFolded(text, kItemStart, from);
+    start = FindLiteralFolded(text, kItemStart, from);
     if (start == kNone)
         return false;
-    std::size_t close = findFolded(text, kItemEnd, start + kItemStart.size() + 1);
+    std::size_t close = FindLiteralFolded(text, kItemEnd, start + kItemStart.size() + 1);
     // Without an end after this item no later item has one either.
     if (close == kNone)
         return false;
@@ -333,7 +248,7 @@ bool nextRun(std::string_view text, std::size_t from, std::size_t& start, std::s
             ++end;
         if (!startsWithFolded(text, end, kItemStart))
             return true;
-        close = findFolded(text, kItemEnd, end + kItemStart.size() + 1);
+        close = FindLiteralFolded(text, kItemEnd, end + kItemStart.size() + 1);
         if (close == kNone)
             return true;
     }
@@ -348,15 +263,16 @@ public:
     bool next(std::size_t& start, std::size_t& end) {
         for (;;) {
             if (m_nextOl == kUnknown || (m_nextOl != kNone && m_nextOl < m_from))
-                m_nextOl = findFolded(m_text, "<ol>", m_from);
+                m_nextOl = FindLiteralFolded(m_text, "<ol>", m_from);
             if (m_nextUl == kUnknown || (m_nextUl != kNone && m_nextUl < m_from))
-                m_nextUl = findFolded(m_text, "<ul>", m_from);
+                m_nextUl = FindLiteralFolded(m_text, "<ul>", m_from);
             const bool ordered = m_nextOl != kNone && (m_nextUl == kNone || m_nextOl < m_nextUl);
             const std::size_t candidate = ordered ? m_nextOl : m_nextUl;
             if (candidate == kNone)
                 return false;
             bool& unclosed = ordered ? m_noMoreOlEnd : m_noMoreUlEnd;
-            const std::size_t close = unclosed ? kNone : findFolded(m_text, ordered ? "</ol>" : "</ul>", candidate + 5);
+            const std::size_t close =
+                unclosed ? kNone : FindLiteralFolded(m_text, ordered ? "</ol>" : "</ul>", candidate + 5);
             if (close == kNone) {
                 // No later list of this kind can close either; look for the other kind.
                 unclosed = true;
@@ -440,7 +356,7 @@ std::string ListTag(const ConversionContext& ctx, std::string_view text) {
 void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = false;
     const std::string_view text = ctx.workText;
-    std::size_t pos = findExact(text, kNumPr);
+    std::size_t pos = FindLiteral(text, kNumPr);
     if (pos == kNone)
         return;
     ctx.listsPresent = true;
@@ -449,11 +365,11 @@ void ListItemPass(ConversionContext& ctx) {
     TagFreeText tagFree(text);
     std::vector<TextEdit> edits;
     while (pos != kNone) {
-        const std::size_t end = findExact(text, kParaEnd, pos);
+        const std::size_t end = FindLiteral(text, kParaEnd, pos);
         // A numbering element after the last paragraph end belongs to no paragraph.
         if (end == kNone)
             break;
-        const std::size_t numPrEnd = findExact(text, kNumPrEnd, pos);
+        const std::size_t numPrEnd = FindLiteral(text, kNumPrEnd, pos);
         const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
         const std::size_t from = paragraphStarts.atOrBefore(pos);
         // Without a paragraph start before it, the paragraph counts from the first byte through
@@ -463,7 +379,7 @@ void ListItemPass(ConversionContext& ctx) {
             edits.push_back({from == kNone ? 0 : from, 0, std::string(kItemStart)});
             edits.push_back({end + kParaEnd.size(), 0, std::string(kItemEnd)});
         }
-        pos = findExact(text, kNumPr, end);
+        pos = FindLiteral(text, kNumPr, end);
     }
     if (edits.empty())
         return;
