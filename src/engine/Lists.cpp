@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace quillet {
@@ -297,53 +298,134 @@ private:
     bool m_noMoreUlEnd = false;
 };
 
-// One list's text with a nested list opened before each item deeper than the item before it and
-// one closed before each item shallower, whatever the size of the step. tag is the tag determined
-// last (it carries over from list to list and closes what it did not open); changed is set once a
-// nested list has been opened in any list.
-std::string nestLevels(std::string_view list, std::string& tag, bool& changed, NumberingFormats& formats) {
-    StringList pieces = SplitString(list, kItemEnd);
+// The tags the list build writes: every list it opens is ordered or not.
+constexpr std::string_view kOpenTags[2] = {"<ul>", "<ol>"};
+constexpr std::string_view kCloseTags[2] = {"</ul>", "</ol>"};
+
+// Text to put before the byte at offset `at` (at == size: after the last byte). The text is one of
+// the static tags above.
+struct Insertion {
+    std::size_t at;
+    std::string_view text;
+};
+
+// The pieces of a list cut at each "</li>" the way SplitString cuts a text: separators are found
+// from left to right, the byte right after one never starts the next, and neither does the last
+// byte. bounds receives the start of the first piece, then the offset of each separator followed
+// by the start of the piece after it.
+void cutAtItemEnds(std::string_view list, std::vector<std::size_t>& bounds) {
+    bounds.assign(1, 0);
+    if (list.size() < 2)
+        return;
+    const std::size_t lastStart = list.size() - 2;
+    std::size_t from = 0;
+    while (from <= lastStart) {
+        const std::size_t hit = FindLiteral(list, kItemEnd, from);
+        if (hit == kNone || hit > lastStart)
+            return;
+        bounds.push_back(hit);
+        bounds.push_back(hit + kItemEnd.size());
+        from = hit + kItemEnd.size() + 1;
+    }
+}
+
+// The nesting of one list (its text from "<ol>" or "<ul>" through its end tag) by the levels of
+// its items: a nested list opened before each item deeper than the one before it and one closed
+// before each item shallower, whatever the size of the step, and the one opened last closed
+// before what follows the last item. An item is the text up to and including its "</li>"; the
+// level before the first is that of the first piece without its "</li>". ordered is the kind
+// determined last: it carries over from list to list, so a list may close what it did not open.
+// Appends the tags to out with offsets into list, in increasing order, and returns whether it
+// opened a nested list. Raises EConvertError for a level that is not a whole number.
+bool nestLevels(std::string_view list, bool& ordered, NumberingFormats& formats, std::vector<std::size_t>& bounds,
+                std::vector<Insertion>& out) {
+    cutAtItemEnds(list, bounds);
+    const std::size_t items = bounds.size() / 2;
+    const std::size_t firstEnd = items > 0 ? bounds[1] : list.size();
+    int previous = itemLevel(list.substr(0, firstEnd));
+    bool opened = false;
     bool closedLast = true;
-    int previous = itemLevel(pieces[0]);
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        pieces[i] += kItemEnd;
-        const int level = itemLevel(pieces[i]);
+    for (std::size_t i = 0; i < items; ++i) {
+        const std::size_t start = bounds[2 * i];
+        const std::string_view item = list.substr(start, bounds[2 * i + 1] + kItemEnd.size() - start);
+        const int level = itemLevel(item);
         if (level > previous) {
-            tag = formats.listTag(pieces[i]);
-            pieces[i].insert(0, "<" + tag + ">");
-            changed = true;
+            ordered = formats.listTag(item) == "ol";
+            out.push_back({start, kOpenTags[ordered]});
+            opened = true;
             closedLast = false;
         }
         if (level < previous) {
-            pieces[i].insert(0, "</" + tag + ">");
+            out.push_back({start, kCloseTags[ordered]});
             closedLast = true;
         }
         previous = level;
     }
     if (!closedLast)
-        pieces.back().insert(0, "</" + tag + ">");
-    return JoinList(pieces, "");
+        out.push_back({bounds.back(), kCloseTags[ordered]});
+    return opened;
 }
 
-// ApplyEdits, writing into out (whose text is dropped) rather than into a new string: a buffer
-// already in use takes the result faster than fresh memory. slack is room kept for later growth.
-void applyEditsInto(std::string_view text, std::vector<TextEdit> edits, std::string& out, std::size_t slack = 0) {
-    const auto byOffset = [](const TextEdit& a, const TextEdit& b) { return a.at < b.at; };
-    if (!std::is_sorted(edits.begin(), edits.end(), byOffset))
-        std::stable_sort(edits.begin(), edits.end(), byOffset);
+// Whether text holds "<ol>", "<ul>", "</ol>" or "</ul>" in any letter case. All four end in "l>",
+// which markup holds at few places.
+bool holdsListTag(std::string_view text) {
+    const auto isListLetter = [](char c) { return c == 'o' || c == 'O' || c == 'u' || c == 'U'; };
+    for (std::size_t at = FindLiteralFolded(text, "l>"); at != kNone; at = FindLiteralFolded(text, "l>", at + 2)) {
+        if (at >= 2 && text[at - 2] == '<' && isListLetter(text[at - 1]))
+            return true;
+        if (at >= 3 && text[at - 3] == '<' && text[at - 2] == '/' && isListLetter(text[at - 1]))
+            return true;
+    }
+    return false;
+}
+
+std::size_t insertedSize(const std::vector<Insertion>& insertions) {
     std::size_t grown = 0;
-    for (const TextEdit& edit : edits)
-        grown += edit.text.size();
-    out.clear();
-    out.reserve(text.size() + grown + slack);
+    for (const Insertion& insertion : insertions)
+        grown += insertion.text.size();
+    return grown;
+}
+
+// text with each insertion's text put before the byte at its offset, in a new buffer with slack
+// bytes to spare for later growth. Offsets must not decrease and must lie within the text;
+// insertions at one offset land in their order.
+std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions, std::size_t slack) {
+    std::string out;
+    out.reserve(text.size() + insertedSize(insertions) + slack);
     std::size_t copied = 0;
-    for (const TextEdit& edit : edits) {
-        const std::size_t at = std::min(std::max(edit.at, copied), text.size());
-        out.append(text.substr(copied, at - copied));
-        out.append(edit.text);
-        copied = std::min(text.size(), at + edit.length);
+    for (const Insertion& insertion : insertions) {
+        out.append(text.substr(copied, insertion.at - copied));
+        out.append(insertion.text);
+        copied = insertion.at;
     }
     out.append(text.substr(copied));
+    return out;
+}
+
+// withInsertions in place: when the buffer has room, the text grows by moving its bytes back from
+// the end, so no new memory is touched.
+void insertAll(std::string& text, const std::vector<Insertion>& insertions, std::size_t slack = 0) {
+    const std::size_t grown = insertedSize(insertions);
+    if (grown == 0)
+        return;
+    const std::size_t oldSize = text.size();
+    if (text.capacity() < oldSize + grown) {
+        text = withInsertions(text, insertions, slack);
+        return;
+    }
+    text.resize(oldSize + grown);
+    char* const data = text.data();
+    std::size_t write = oldSize + grown;
+    std::size_t read = oldSize;
+    for (std::size_t k = insertions.size(); k-- > 0;) {
+        const Insertion& insertion = insertions[k];
+        const std::size_t stretch = read - insertion.at;
+        write -= stretch;
+        std::memmove(data + write, data + insertion.at, stretch);
+        write -= insertion.text.size();
+        std::memcpy(data + write, insertion.text.data(), insertion.text.size());
+        read = insertion.at;
+    }
 }
 
 } // namespace
@@ -363,7 +445,7 @@ void ListItemPass(ConversionContext& ctx) {
 
     LastOccurrence paragraphStarts(text, kParaStart);
     TagFreeText tagFree(text);
-    std::vector<TextEdit> edits;
+    std::vector<Insertion> insertions;
     while (pos != kNone) {
         const std::size_t end = FindLiteral(text, kParaEnd, pos);
         // A numbering element after the last paragraph end belongs to no paragraph.
@@ -376,63 +458,104 @@ void ListItemPass(ConversionContext& ctx) {
         // the "<" of its end tag.
         const bool hasText = from == kNone ? tagFree.anyIn(0, end + 1) : tagFree.anyIn(from, end);
         if (hasText && !switchesNumberingOff(numPr)) {
-            edits.push_back({from == kNone ? 0 : from, 0, std::string(kItemStart)});
-            edits.push_back({end + kParaEnd.size(), 0, std::string(kItemEnd)});
+            insertions.push_back({from == kNone ? 0 : from, kItemStart});
+            insertions.push_back({end + kParaEnd.size(), kItemEnd});
         }
         pos = FindLiteral(text, kNumPr, end);
     }
-    if (edits.empty())
-        return;
-    // Room for the list tags the list build adds, so that its result can take this text's memory.
-    std::string items;
-    applyEditsInto(text, std::move(edits), items, text.size() / 64 + 4096);
-    ctx.workText = std::move(items);
+    // A paragraph start found again for a later numbering element can lie before the end of the
+    // item before it.
+    const auto byOffset = [](const Insertion& a, const Insertion& b) { return a.at < b.at; };
+    if (!std::is_sorted(insertions.begin(), insertions.end(), byOffset))
+        std::stable_sort(insertions.begin(), insertions.end(), byOffset);
+    // Room for the list tags the list build adds, so that it can insert them in place.
+    insertAll(ctx.workText, insertions, ctx.workText.size() / 64 + 4096);
 }
 
 void ListBuildPass(ConversionContext& ctx) {
     if (!ctx.listsPresent)
         return;
     NumberingFormats formats(ctx.numberingText);
-    std::string tag;
+    const std::string_view text = ctx.workText;
 
     // Each run of items becomes a list of the kind of its first item's numbering. Runs are wrapped
     // where they stand, so two runs of the same text are wrapped once each.
-    std::vector<TextEdit> edits;
+    struct Run {
+        std::size_t start;
+        std::size_t end;
+        bool ordered;
+    };
+    std::vector<Run> runs;
     {
-        const std::string_view text = ctx.workText;
         std::size_t from = 0;
         std::size_t start = 0;
         std::size_t end = 0;
         while (nextRun(text, from, start, end)) {
-            tag = formats.listTag(text.substr(start, end - start));
-            edits.push_back({start, 0, "<" + tag + ">"});
-            edits.push_back({end, 0, "</" + tag + ">"});
+            runs.push_back({start, end, formats.listTag(text.substr(start, end - start)) == "ol"});
             from = end;
         }
-        if (edits.empty())
-            return;
     }
-    std::string wrapped = ApplyEdits(ctx.workText, std::move(edits));
+    if (runs.empty())
+        return;
 
-    // Levels: once one list has opened a nested list, every list from there on is rewritten, with
-    // the tag carried over from the one before.
-    edits.clear();
+    // Levels: the lists are found again in the wrapped text, and once one list has opened a nested
+    // list, every list from there on is nested, with the kind carried over from the one before
+    // (at first, the kind of the last run).
+    bool ordered = runs.back().ordered;
     bool changed = false;
+    std::vector<std::size_t> bounds;
+    std::vector<Insertion> insertions;
+    if (!holdsListTag(text)) {
+        // The only list tags of the wrapped text are then the wrapping ones, so each list found
+        // again is one run with its tags: the runs are nested where they stand and the wrapping and
+        // nesting tags inserted together.
+        std::string list;
+        std::vector<Insertion> nested;
+        for (const Run& run : runs) {
+            const std::string_view open = kOpenTags[run.ordered];
+            const std::string_view close = kCloseTags[run.ordered];
+            list.assign(open);
+            list.append(text.substr(run.start, run.end - run.start));
+            list.append(close);
+            nested.clear();
+            changed = nestLevels(list, ordered, formats, bounds, nested) || changed;
+            if (!changed)
+                nested.clear();
+            // A nesting tag at offset 0 of the list goes before its opening tag; every other one
+            // lies past that tag, at most at the start of the closing tag.
+            std::size_t k = 0;
+            if (k < nested.size() && nested[k].at == 0)
+                insertions.push_back({run.start, nested[k++].text});
+            insertions.push_back({run.start, open});
+            for (; k < nested.size(); ++k)
+                insertions.push_back({run.start + nested[k].at - open.size(), nested[k].text});
+            insertions.push_back({run.end, close});
+        }
+        insertAll(ctx.workText, insertions);
+        return;
+    }
+
+    // Tags of the text itself take part in finding the lists: wrap first, then find them.
+    for (const Run& run : runs) {
+        insertions.push_back({run.start, kOpenTags[run.ordered]});
+        insertions.push_back({run.end, kCloseTags[run.ordered]});
+    }
+    std::string wrapped = withInsertions(text, insertions, text.size() / 64 + 4096);
+    insertions.clear();
     ListScanner lists(wrapped);
     std::size_t start = 0;
     std::size_t end = 0;
+    std::vector<Insertion> nested;
     while (lists.next(start, end)) {
-        const std::string_view list = std::string_view(wrapped).substr(start, end - start);
-        std::string nested = nestLevels(list, tag, changed, formats);
+        nested.clear();
+        changed = nestLevels(std::string_view(wrapped).substr(start, end - start), ordered, formats, bounds, nested) ||
+                  changed;
         if (changed)
-            edits.push_back({start, end - start, std::move(nested)});
+            for (const Insertion& insertion : nested)
+                insertions.push_back({start + insertion.at, insertion.text});
     }
-    if (edits.empty()) {
-        ctx.workText = std::move(wrapped);
-        return;
-    }
-    // The text before wrapping is no longer needed: its memory takes the result.
-    applyEditsInto(wrapped, std::move(edits), ctx.workText);
+    insertAll(wrapped, insertions);
+    ctx.workText = std::move(wrapped);
 }
 
 } // namespace quillet
