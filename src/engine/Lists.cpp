@@ -39,17 +39,20 @@ bool isPatternSpace(char c) {
 }
 
 // The last occurrence of a literal starting at or before an offset, for offsets asked in an order
-// that never decreases: one forward walk over the occurrences serves all questions.
+// that never decreases: each question looks back only as far as the offset asked before, and
+// keeps the answer it gave then when nothing nearer is found.
 class LastOccurrence {
 public:
-    LastOccurrence(std::string_view text, std::string_view literal)
-        : m_text(text), m_literal(literal), m_next(FindLiteral(text, literal)) {}
+    LastOccurrence(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
 
     // kNone when the literal does not start at or before offset.
     std::size_t atOrBefore(std::size_t offset) {
-        while (m_next != kNone && m_next <= offset) {
-            m_last = m_next;
-            m_next = FindLiteral(m_text, m_literal, m_next + 1);
+        if (m_searched <= offset && m_searched < m_text.size()) {
+            const std::size_t end = std::min(m_text.size(), offset + m_literal.size());
+            const Pos hit = LastPos(m_text.substr(m_searched, end - m_searched), m_literal, 0);
+            if (hit != 0)
+                m_last = m_searched + static_cast<std::size_t>(hit - 1);
+            m_searched = offset + 1;
         }
         return m_last;
     }
@@ -57,8 +60,30 @@ public:
 private:
     std::string_view m_text;
     std::string_view m_literal;
-    std::size_t m_next;
+    std::size_t m_searched = 0; // every start before this has been looked at
     std::size_t m_last = kNone;
+};
+
+// The first occurrence of a literal at or after an offset, for offsets asked in an order that
+// never decreases: an occurrence found before is given again while it still lies at or after the
+// offset, and a search that found none is not repeated, so the questions cost one sweep.
+class NextOccurrence {
+public:
+    NextOccurrence(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
+
+    std::size_t atOrAfter(std::size_t offset) {
+        if (!m_valid || (m_next != kNone && m_next < offset)) {
+            m_next = FindLiteral(m_text, m_literal, offset);
+            m_valid = true;
+        }
+        return m_next;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    std::size_t m_next = kNone;
+    bool m_valid = false;
 };
 
 // Whether a stretch of the text keeps a character once every tag is deleted from it, a tag being
@@ -85,7 +110,7 @@ public:
                 m_found = true;
                 return true;
             }
-            const std::size_t close = m_text.find('>', m_next + 1);
+            const std::size_t close = FindByte(m_text, m_next + 1, '>');
             // A "<" left open up to the end of this stretch stays; a longer stretch may close it.
             if (close == kNone || close >= last)
                 return true;
@@ -444,6 +469,7 @@ void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = true;
 
     LastOccurrence paragraphStarts(text, kParaStart);
+    NextOccurrence numberingEnds(text, kNumPrEnd);
     TagFreeText tagFree(text);
     std::vector<Insertion> insertions;
     while (pos != kNone) {
@@ -451,7 +477,7 @@ void ListItemPass(ConversionContext& ctx) {
         // A numbering element after the last paragraph end belongs to no paragraph.
         if (end == kNone)
             break;
-        const std::size_t numPrEnd = FindLiteral(text, kNumPrEnd, pos);
+        const std::size_t numPrEnd = numberingEnds.atOrAfter(pos);
         const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
         const std::size_t from = paragraphStarts.atOrBefore(pos);
         // Without a paragraph start before it, the paragraph counts from the first byte through
