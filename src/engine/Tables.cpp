@@ -10,15 +10,19 @@
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
-#include "text/StrUtils.h"
 #include "text/TQvRegEx.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -48,11 +52,68 @@ std::string_view slice(std::string_view text, std::size_t from, std::size_t to) 
     return text.substr(from, to - from);
 }
 
+// The next occurrence of byte c at or after from; kNone when there is none. Where the byte occurs
+// every few dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
+std::size_t nextByte(std::string_view text, std::size_t from, char c) {
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < size; ++i)
+        if (base[i] == c)
+            return i;
+    return kNone;
+}
+
 std::string concat(std::initializer_list<std::string_view> parts) {
     std::string joined;
     for (std::string_view part : parts)
         joined += part;
     return joined;
+}
+
+// The next occurrence of a literal of two bytes or more at or after from; kNone when there is none.
+// Sixteen candidate starts at a time are sifted by the literal's first and last byte, which in
+// markup leaves few to compare in full: cheaper than memmem's set-up per call and its scan. The
+// same answer as FindLiteral, which costs more here: most of these searches run over a cell or a
+// property block, where its set-up per call and its tail outweigh its sharper sift.
+std::size_t findText(std::string_view text, std::string_view literal, std::size_t from = 0) {
+    const std::size_t n = literal.size();
+    if (n < 2)
+        return n == 1 ? nextByte(text, from, literal[0]) : kNone;
+    if (n > text.size() || from > text.size() - n)
+        return kNone;
+    const char* const base = text.data();
+    const std::size_t lastStart = text.size() - n;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(literal[0]);
+    const __m128i last = _mm_set1_epi8(literal[n - 1]);
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
+        auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        while (hits != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
+            if (std::memcmp(base + at + 1, literal.data() + 1, n - 2) == 0)
+                return at;
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (base[i] == literal[0] && std::memcmp(base + i, literal.data(), n) == 0)
+            return i;
+    return kNone;
 }
 
 // While the table pass runs its steps, the text a step replaces is kept to receive the result of
@@ -134,10 +195,10 @@ struct Element {
 std::size_t findOpeningTag(std::string_view text, std::string_view name, std::size_t from, std::size_t limit,
                            std::string_view opener, bool& last) {
     const std::string_view head = text.substr(0, limit + opener.size() - 1);
-    for (std::size_t at = FindLiteral(head, opener, from); at != kNone; at = FindLiteral(head, opener, at + 1)) {
+    for (std::size_t at = findText(head, opener, from); at != kNone; at = findText(head, opener, at + 1)) {
         if (!isTagNamed(text, at, name))
             continue;
-        const std::size_t gt = FindByte(text, at, '>');
+        const std::size_t gt = nextByte(text, at, '>');
         if (gt == kNone) {
             last = true;
             return kNone;
@@ -158,8 +219,8 @@ std::size_t closingTagOf(std::string_view text, std::string_view name, std::size
     int depth = 1;
     std::size_t counted = from; // start tags before this index are counted
     bool noMoreOpeners = false;
-    for (std::size_t close = FindLiteral(text, closer, from); close != kNone;
-         close = FindLiteral(text, closer, close + closer.size())) {
+    for (std::size_t close = findText(text, closer, from); close != kNone;
+         close = findText(text, closer, close + closer.size())) {
         while (!noMoreOpeners) {
             const std::size_t open = findOpeningTag(text, name, counted, close, opener, noMoreOpeners);
             if (open == kNone)
@@ -417,7 +478,7 @@ public:
 
     void scan() {
         const std::string_view text = m_text;
-        std::size_t i = FindByte(text, 0, '<');
+        std::size_t i = nextByte(text, 0, '<');
         while (i != kNone) {
             std::size_t next = i + 1;
             // Only tags starting with "t" or "/t" matter; most tags of a document are neither.
@@ -445,7 +506,7 @@ public:
                     next = i + 6;
                 }
             }
-            i = FindByte(text, next, '<');
+            i = nextByte(text, next, '<');
         }
         while (!m_levels.empty())
             closeTable(text.size());
@@ -639,7 +700,7 @@ void rowHeights(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     ctx.spliceSpans.assign(1, 1);
     ctx.spliceTexts.clear();
-    std::size_t at = FindLiteral(text, kBlock);
+    std::size_t at = findText(text, kBlock);
     while (at != kNone) {
         Element block;
         if (!elementAt(text, "trPr", at, block))
@@ -659,7 +720,7 @@ void rowHeights(ConversionContext& ctx) {
                 ctx.spliceSpans.push_back(static_cast<Pos>(block.end) + 1);
             }
         }
-        at = FindLiteral(text, kBlock, next);
+        at = findText(text, kBlock, next);
     }
     ApplySplices(ctx);
 }
@@ -671,7 +732,7 @@ void deleteRowProperties(ConversionContext& ctx) {
     constexpr std::string_view name = "trPr";
     const std::string_view text = ctx.workText;
     Sweep out(text);
-    for (std::size_t at = FindLiteral(text, "<trPr"); at != kNone; at = FindLiteral(text, "<trPr", at + 1)) {
+    for (std::size_t at = findText(text, "<trPr"); at != kNone; at = findText(text, "<trPr", at + 1)) {
         if (!isTagNamed(text, at, name))
             continue;
         Element block;
@@ -695,14 +756,14 @@ std::string cellsWithAttributes(std::string_view text) {
     constexpr std::string_view kRowspan = "><rowspan";
     constexpr std::string_view kCell = "<tc ";
     Sweep out(text);
-    std::size_t rowspan = FindLiteral(text, kRowspan);
-    std::size_t cell = FindLiteral(text, kCell);
+    std::size_t rowspan = findText(text, kRowspan);
+    std::size_t cell = findText(text, kCell);
     while (rowspan != kNone || cell != kNone) {
         if (cell != kNone && (rowspan == kNone || cell < rowspan)) {
             out.copyTo(cell);
             out.emit("<td ");
             out.skipTo(cell + kCell.size());
-            cell = FindLiteral(text, kCell, cell + kCell.size());
+            cell = findText(text, kCell, cell + kCell.size());
             continue;
         }
         if (rowspan >= out.copied() + 3 && slice(text, rowspan - 3, rowspan) == "<tc") {
@@ -713,7 +774,7 @@ std::string cellsWithAttributes(std::string_view text) {
             out.emit(" rowspan");
         }
         out.skipTo(rowspan + kRowspan.size());
-        rowspan = FindLiteral(text, kRowspan, rowspan + kRowspan.size());
+        rowspan = findText(text, kRowspan, rowspan + kRowspan.size());
     }
     return out.finish();
 }
@@ -788,7 +849,7 @@ std::string finalTags(const ConversionContext& ctx, std::string_view text) {
         out.append(with);
         copied = to;
     };
-    for (std::size_t gt = FindByte(text, 0, '>'); gt != kNone; gt = FindByte(text, gt + 1, '>')) {
+    for (std::size_t gt = nextByte(text, 0, '>'); gt != kNone; gt = nextByte(text, gt + 1, '>')) {
         if (gt < 2)
             continue;
         const std::string_view before = slice(text, copied, gt);
@@ -866,7 +927,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
         tableTag = kNone;
     };
 
-    std::size_t at = FindLiteral(text, "<tbl");
+    std::size_t at = findText(text, "<tbl");
     while (at != kNone) {
         if (isTagNamed(text, at, "tbl")) {
             const std::size_t gt = text.find('>', at);
@@ -877,7 +938,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
                 tableTag = at;
                 tableTagEnd = gt + 1;
             }
-            at = FindLiteral(text, "<tbl", gt + 1);
+            at = findText(text, "<tbl", gt + 1);
             continue;
         }
         if (isTagNamed(text, at, "tblPr")) {
@@ -900,10 +961,10 @@ void TablePropertiesPass(ConversionContext& ctx) {
             out.copyTo(block.start);
             out.skipTo(block.end);
             tableTag = kNone;
-            at = FindLiteral(text, "<tbl", block.end);
+            at = findText(text, "<tbl", block.end);
             continue;
         }
-        at = FindLiteral(text, "<tbl", at + 4);
+        at = findText(text, "<tbl", at + 4);
     }
     settleBareTable();
     replaceText(ctx.workText, out.finish());
@@ -943,7 +1004,7 @@ std::string StyleDefinition(const ConversionContext& ctx, std::string_view style
 
 void MergedCellsPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
-    if (FindLiteral(text, "<vMerge") == kNone && FindLiteral(text, "<gridSpan") == kNone)
+    if (findText(text, "<vMerge") == kNone && findText(text, "<gridSpan") == kNone)
         return;
     MergeScanner scanner(text);
     scanner.scan();
@@ -978,10 +1039,10 @@ void CellPropertiesPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     Sweep out(text);
     std::unordered_map<std::string_view, std::string> styles;
-    std::size_t at = FindLiteral(text, "<tcPr");
+    std::size_t at = findText(text, "<tcPr");
     while (at != kNone) {
         if (!isTagNamed(text, at, "tcPr")) {
-            at = FindLiteral(text, "<tcPr", at + 5);
+            at = findText(text, "<tcPr", at + 5);
             continue;
         }
         Element block;
@@ -1002,7 +1063,7 @@ void CellPropertiesPass(ConversionContext& ctx) {
         // A block with no cell start tag of its own before it is dropped.
         out.copyTo(at);
         out.skipTo(block.end);
-        at = FindLiteral(text, "<tcPr", block.end);
+        at = findText(text, "<tcPr", block.end);
     }
     replaceText(ctx.workText, out.finish());
 }
