@@ -222,24 +222,24 @@ void ImagePass(ConversionContext& ctx, std::string_view mediaWord) {
 
 void DropCapPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
-    std::size_t pos = text.find(kDropCapFirst);
+    std::size_t pos = FindLiteral(text, kDropCapFirst);
     if (pos == kNone)
         return;
     std::vector<TextEdit> edits;
     std::size_t lastStart = kNone;
-    std::size_t nextStart = text.find(kParaStart);
+    std::size_t nextStart = FindLiteral(text, kParaStart);
     while (pos != kNone) {
-        const std::size_t end = text.find(kParaEnd, pos);
+        const std::size_t end = FindLiteral(text, kParaEnd, pos);
         // A frame after the last paragraph end belongs to no paragraph.
         if (end == kNone)
             break;
         while (nextStart != kNone && nextStart <= pos) {
             lastStart = nextStart;
-            nextStart = text.find(kParaStart, nextStart + 1);
+            nextStart = FindLiteral(text, kParaStart, nextStart + 1);
         }
         edits.push_back({lastStart == kNone ? 0 : lastStart, 0, "<div style=\"float:left\">"});
         edits.push_back({end + kParaEnd.size(), 0, "</div>"});
-        pos = text.find(kDropCapNext, end);
+        pos = FindLiteral(text, kDropCapNext, end);
     }
     if (!edits.empty())
         ctx.workText = ApplyEdits(text, std::move(edits));

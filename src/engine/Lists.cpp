@@ -7,14 +7,12 @@
 #include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/Errors.h"
+#include "text/StrUtils.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quillet {
 
@@ -29,91 +27,9 @@ constexpr std::string_view kParaEnd = "</p>";
 constexpr std::string_view kItemStart = "<li>";
 constexpr std::string_view kItemEnd = "</li>";
 
-char foldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsFoldedAt(const char* at, std::string_view literal) {
-    for (std::size_t k = 0; k < literal.size(); ++k)
-        if (foldAscii(at[k]) != foldAscii(literal[k]))
-            return false;
-    return true;
-}
-
-// Whether the bytes at `at` spell literal, the case of A-Z aside when foldCase is set.
-bool equalsAt(const char* at, std::string_view literal, bool foldCase) {
-    if (foldCase)
-        return equalsFoldedAt(at, literal);
-    for (std::size_t k = 0; k < literal.size(); ++k)
-        if (at[k] != literal[k])
-            return false;
-    return true;
-}
-
-#if defined(__SSE2__)
-__m128i load(const char* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-// Which of sixteen bytes are c, the case of A-Z aside when foldCase is set.
-__m128i bytesEqual(__m128i block, char c, bool foldCase) {
-    const char lower = foldAscii(c);
-    if (foldCase && lower >= 'a' && lower <= 'z')
-        return _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(lower));
-    return _mm_cmpeq_epi8(block, _mm_set1_epi8(c));
-}
-#endif
-
-// 0-based offset of a literal at or after from, ignoring the case of A-Z when foldCase is set;
-// kNone when absent. Sixteen candidate starts at a time are sifted by the literal's first and last
-// byte, which in markup leaves few to compare in full: a search for "<li>" no longer stops at
-// every tag.
-std::size_t findLiteral(std::string_view text, std::string_view literal, std::size_t from, bool foldCase) {
-    const std::size_t n = literal.size();
-    if (n == 0 || n > text.size() || from > text.size() - n)
-        return kNone;
-    const char* const base = text.data();
-    const std::size_t lastStart = text.size() - n;
-    std::size_t i = from;
-#if defined(__SSE2__)
-    for (; i + 15 <= lastStart; i += 16) {
-        // The first two bytes and the last two ("<p>", "</p>" and "<li>" are told from "<r>" or
-        // "</r>" here).
-        __m128i sifted = bytesEqual(load(base + i), literal[0], foldCase);
-        sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + n - 1), literal[n - 1], foldCase));
-        if (n > 2) {
-            sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + 1), literal[1], foldCase));
-            sifted = _mm_and_si128(sifted, bytesEqual(load(base + i + n - 2), literal[n - 2], foldCase));
-        }
-        auto hits = static_cast<unsigned>(_mm_movemask_epi8(sifted));
-        while (hits != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
-            if (n <= 4 || equalsAt(base + at, literal, foldCase))
-                return at;
-            hits &= hits - 1;
-        }
-    }
-#endif
-    for (; i <= lastStart; ++i)
-        if (equalsAt(base + i, literal, foldCase))
-            return i;
-    return kNone;
-}
-
-std::size_t findExact(std::string_view text, std::string_view literal, std::size_t from = 0) {
-    return findLiteral(text, literal, from, false);
-}
-
-// 0-based offset of literal at or after from, ignoring the case of A-Z; kNone when absent.
-std::size_t findFolded(std::string_view text, std::string_view literal, std::size_t from) {
-    if (from >= text.size())
-        return kNone;
-    return findLiteral(text, literal, from, true);
-}
-
 bool startsWithFolded(std::string_view text, std::size_t at, std::string_view literal) {
     return at <= text.size() && text.size() - at >= literal.size() &&
-           findFolded(text.substr(at, literal.size()), literal, 0) == 0;
+           FindLiteralFolded(text.substr(at, literal.size()), literal) == 0;
 }
 
 // White space between list items, as "\s" matches it: what separates the items is the markup's
@@ -123,17 +39,20 @@ bool isPatternSpace(char c) {
 }
 
 // The last occurrence of a literal starting at or before an offset, for offsets asked in an order
-// that never decreases: one forward walk over the occurrences serves all questions.
+// that never decreases: each question looks back only as far as the offset asked before, and
+// keeps the answer it gave then when nothing nearer is found.
 class LastOccurrence {
 public:
-    LastOccurrence(std::string_view text, std::string_view literal)
-        : m_text(text), m_literal(literal), m_next(findExact(text, literal)) {}
+    LastOccurrence(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
 
     // kNone when the literal does not start at or before offset.
     std::size_t atOrBefore(std::size_t offset) {
-        while (m_next != kNone && m_next <= offset) {
-            m_last = m_next;
-            m_next = findExact(m_text, m_literal, m_next + 1);
+        if (m_searched <= offset && m_searched < m_text.size()) {
+            const std::size_t end = std::min(m_text.size(), offset + m_literal.size());
+            const Pos hit = LastPos(m_text.substr(m_searched, end - m_searched), m_literal, 0);
+            if (hit != 0)
+                m_last = m_searched + static_cast<std::size_t>(hit - 1);
+            m_searched = offset + 1;
         }
         return m_last;
     }
@@ -141,8 +60,30 @@ public:
 private:
     std::string_view m_text;
     std::string_view m_literal;
-    std::size_t m_next;
+    std::size_t m_searched = 0; // every start before this has been looked at
     std::size_t m_last = kNone;
+};
+
+// The first occurrence of a literal at or after an offset, for offsets asked in an order that
+// never decreases: an occurrence found before is given again while it still lies at or after the
+// offset, and a search that found none is not repeated, so the questions cost one sweep.
+class NextOccurrence {
+public:
+    NextOccurrence(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
+
+    std::size_t atOrAfter(std::size_t offset) {
+        if (!m_valid || (m_next != kNone && m_next < offset)) {
+            m_next = FindLiteral(m_text, m_literal, offset);
+            m_valid = true;
+        }
+        return m_next;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    std::size_t m_next = kNone;
+    bool m_valid = false;
 };
 
 // Whether a stretch of the text keeps a character once every tag is deleted from it, a tag being
@@ -169,7 +110,7 @@ public:
                 m_found = true;
                 return true;
             }
-            const std::size_t close = m_text.find('>', m_next + 1);
+            const std::size_t close = FindByte(m_text, m_next + 1, '>');
             // A "<" left open up to the end of this stretch stays; a longer stretch may close it.
             if (close == kNone || close >= last)
                 return true;
@@ -320,10 +261,10 @@ int itemLevel(std::string_view item) {
 // it and the white space after that, repeated while the next item starts right there (the pattern
 // "((<li>.+?</li>\s*)+)"). False when there is none.
 bool nextRun(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) {
-    start = findFolded(text, kItemStart, from);
+    start = FindLiteralFolded(text, kItemStart, from);
     if (start == kNone)
         return false;
-    std::size_t close = findFolded(text, kItemEnd, start + kItemStart.size() + 1);
+    std::size_t close = FindLiteralFolded(text, kItemEnd, start + kItemStart.size() + 1);
     // Without an end after this item no later item has one either.
     if (close == kNone)
         return false;
@@ -333,7 +274,7 @@ bool nextRun(std::string_view text, std::size_t from, std::size_t& start, std::s
             ++end;
         if (!startsWithFolded(text, end, kItemStart))
             return true;
-        close = findFolded(text, kItemEnd, end + kItemStart.size() + 1);
+        close = FindLiteralFolded(text, kItemEnd, end + kItemStart.size() + 1);
         if (close == kNone)
             return true;
     }
@@ -348,15 +289,16 @@ public:
     bool next(std::size_t& start, std::size_t& end) {
         for (;;) {
             if (m_nextOl == kUnknown || (m_nextOl != kNone && m_nextOl < m_from))
-                m_nextOl = findFolded(m_text, "<ol>", m_from);
+                m_nextOl = FindLiteralFolded(m_text, "<ol>", m_from);
             if (m_nextUl == kUnknown || (m_nextUl != kNone && m_nextUl < m_from))
-                m_nextUl = findFolded(m_text, "<ul>", m_from);
+                m_nextUl = FindLiteralFolded(m_text, "<ul>", m_from);
             const bool ordered = m_nextOl != kNone && (m_nextUl == kNone || m_nextOl < m_nextUl);
             const std::size_t candidate = ordered ? m_nextOl : m_nextUl;
             if (candidate == kNone)
                 return false;
             bool& unclosed = ordered ? m_noMoreOlEnd : m_noMoreUlEnd;
-            const std::size_t close = unclosed ? kNone : findFolded(m_text, ordered ? "</ol>" : "</ul>", candidate + 5);
+            const std::size_t close =
+                unclosed ? kNone : FindLiteralFolded(m_text, ordered ? "</ol>" : "</ul>", candidate + 5);
             if (close == kNone) {
                 // No later list of this kind can close either; look for the other kind.
                 unclosed = true;
@@ -381,53 +323,134 @@ private:
     bool m_noMoreUlEnd = false;
 };
 
-// One list's text with a nested list opened before each item deeper than the item before it and
-// one closed before each item shallower, whatever the size of the step. tag is the tag determined
-// last (it carries over from list to list and closes what it did not open); changed is set once a
-// nested list has been opened in any list.
-std::string nestLevels(std::string_view list, std::string& tag, bool& changed, NumberingFormats& formats) {
-    StringList pieces = SplitString(list, kItemEnd);
+// The tags the list build writes: every list it opens is ordered or not.
+constexpr std::string_view kOpenTags[2] = {"<ul>", "<ol>"};
+constexpr std::string_view kCloseTags[2] = {"</ul>", "</ol>"};
+
+// Text to put before the byte at offset `at` (at == size: after the last byte). The text is one of
+// the static tags above.
+struct Insertion {
+    std::size_t at;
+    std::string_view text;
+};
+
+// The pieces of a list cut at each "</li>" the way SplitString cuts a text: separators are found
+// from left to right, the byte right after one never starts the next, and neither does the last
+// byte. bounds receives the start of the first piece, then the offset of each separator followed
+// by the start of the piece after it.
+void cutAtItemEnds(std::string_view list, std::vector<std::size_t>& bounds) {
+    bounds.assign(1, 0);
+    if (list.size() < 2)
+        return;
+    const std::size_t lastStart = list.size() - 2;
+    std::size_t from = 0;
+    while (from <= lastStart) {
+        const std::size_t hit = FindLiteral(list, kItemEnd, from);
+        if (hit == kNone || hit > lastStart)
+            return;
+        bounds.push_back(hit);
+        bounds.push_back(hit + kItemEnd.size());
+        from = hit + kItemEnd.size() + 1;
+    }
+}
+
+// The nesting of one list (its text from "<ol>" or "<ul>" through its end tag) by the levels of
+// its items: a nested list opened before each item deeper than the one before it and one closed
+// before each item shallower, whatever the size of the step, and the one opened last closed
+// before what follows the last item. An item is the text up to and including its "</li>"; the
+// level before the first is that of the first piece without its "</li>". ordered is the kind
+// determined last: it carries over from list to list, so a list may close what it did not open.
+// Appends the tags to out with offsets into list, in increasing order, and returns whether it
+// opened a nested list. Raises EConvertError for a level that is not a whole number.
+bool nestLevels(std::string_view list, bool& ordered, NumberingFormats& formats, std::vector<std::size_t>& bounds,
+                std::vector<Insertion>& out) {
+    cutAtItemEnds(list, bounds);
+    const std::size_t items = bounds.size() / 2;
+    const std::size_t firstEnd = items > 0 ? bounds[1] : list.size();
+    int previous = itemLevel(list.substr(0, firstEnd));
+    bool opened = false;
     bool closedLast = true;
-    int previous = itemLevel(pieces[0]);
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        pieces[i] += kItemEnd;
-        const int level = itemLevel(pieces[i]);
+    for (std::size_t i = 0; i < items; ++i) {
+        const std::size_t start = bounds[2 * i];
+        const std::string_view item = list.substr(start, bounds[2 * i + 1] + kItemEnd.size() - start);
+        const int level = itemLevel(item);
         if (level > previous) {
-            tag = formats.listTag(pieces[i]);
-            pieces[i].insert(0, "<" + tag + ">");
-            changed = true;
+            ordered = formats.listTag(item) == "ol";
+            out.push_back({start, kOpenTags[ordered]});
+            opened = true;
             closedLast = false;
         }
         if (level < previous) {
-            pieces[i].insert(0, "</" + tag + ">");
+            out.push_back({start, kCloseTags[ordered]});
             closedLast = true;
         }
         previous = level;
     }
     if (!closedLast)
-        pieces.back().insert(0, "</" + tag + ">");
-    return JoinList(pieces, "");
+        out.push_back({bounds.back(), kCloseTags[ordered]});
+    return opened;
 }
 
-// ApplyEdits, writing into out (whose text is dropped) rather than into a new string: a buffer
-// already in use takes the result faster than fresh memory. slack is room kept for later growth.
-void applyEditsInto(std::string_view text, std::vector<TextEdit> edits, std::string& out, std::size_t slack = 0) {
-    const auto byOffset = [](const TextEdit& a, const TextEdit& b) { return a.at < b.at; };
-    if (!std::is_sorted(edits.begin(), edits.end(), byOffset))
-        std::stable_sort(edits.begin(), edits.end(), byOffset);
+// Whether text holds "<ol>", "<ul>", "</ol>" or "</ul>" in any letter case. All four end in "l>",
+// which markup holds at few places.
+bool holdsListTag(std::string_view text) {
+    const auto isListLetter = [](char c) { return c == 'o' || c == 'O' || c == 'u' || c == 'U'; };
+    for (std::size_t at = FindLiteralFolded(text, "l>"); at != kNone; at = FindLiteralFolded(text, "l>", at + 2)) {
+        if (at >= 2 && text[at - 2] == '<' && isListLetter(text[at - 1]))
+            return true;
+        if (at >= 3 && text[at - 3] == '<' && text[at - 2] == '/' && isListLetter(text[at - 1]))
+            return true;
+    }
+    return false;
+}
+
+std::size_t insertedSize(const std::vector<Insertion>& insertions) {
     std::size_t grown = 0;
-    for (const TextEdit& edit : edits)
-        grown += edit.text.size();
-    out.clear();
-    out.reserve(text.size() + grown + slack);
+    for (const Insertion& insertion : insertions)
+        grown += insertion.text.size();
+    return grown;
+}
+
+// text with each insertion's text put before the byte at its offset, in a new buffer with slack
+// bytes to spare for later growth. Offsets must not decrease and must lie within the text;
+// insertions at one offset land in their order.
+std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions, std::size_t slack) {
+    std::string out;
+    out.reserve(text.size() + insertedSize(insertions) + slack);
     std::size_t copied = 0;
-    for (const TextEdit& edit : edits) {
-        const std::size_t at = std::min(std::max(edit.at, copied), text.size());
-        out.append(text.substr(copied, at - copied));
-        out.append(edit.text);
-        copied = std::min(text.size(), at + edit.length);
+    for (const Insertion& insertion : insertions) {
+        out.append(text.substr(copied, insertion.at - copied));
+        out.append(insertion.text);
+        copied = insertion.at;
     }
     out.append(text.substr(copied));
+    return out;
+}
+
+// withInsertions in place: when the buffer has room, the text grows by moving its bytes back from
+// the end, so no new memory is touched.
+void insertAll(std::string& text, const std::vector<Insertion>& insertions, std::size_t slack = 0) {
+    const std::size_t grown = insertedSize(insertions);
+    if (grown == 0)
+        return;
+    const std::size_t oldSize = text.size();
+    if (text.capacity() < oldSize + grown) {
+        text = withInsertions(text, insertions, slack);
+        return;
+    }
+    text.resize(oldSize + grown);
+    char* const data = text.data();
+    std::size_t write = oldSize + grown;
+    std::size_t read = oldSize;
+    for (std::size_t k = insertions.size(); k-- > 0;) {
+        const Insertion& insertion = insertions[k];
+        const std::size_t stretch = read - insertion.at;
+        write -= stretch;
+        std::memmove(data + write, data + insertion.at, stretch);
+        write -= insertion.text.size();
+        std::memcpy(data + write, insertion.text.data(), insertion.text.size());
+        read = insertion.at;
+    }
 }
 
 } // namespace
@@ -440,83 +463,125 @@ std::string ListTag(const ConversionContext& ctx, std::string_view text) {
 void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = false;
     const std::string_view text = ctx.workText;
-    std::size_t pos = findExact(text, kNumPr);
+    std::size_t pos = FindLiteral(text, kNumPr);
     if (pos == kNone)
         return;
     ctx.listsPresent = true;
 
     LastOccurrence paragraphStarts(text, kParaStart);
+    NextOccurrence numberingEnds(text, kNumPrEnd);
     TagFreeText tagFree(text);
-    std::vector<TextEdit> edits;
+    std::vector<Insertion> insertions;
     while (pos != kNone) {
-        const std::size_t end = findExact(text, kParaEnd, pos);
+        const std::size_t end = FindLiteral(text, kParaEnd, pos);
         // A numbering element after the last paragraph end belongs to no paragraph.
         if (end == kNone)
             break;
-        const std::size_t numPrEnd = findExact(text, kNumPrEnd, pos);
+        const std::size_t numPrEnd = numberingEnds.atOrAfter(pos);
         const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
         const std::size_t from = paragraphStarts.atOrBefore(pos);
         // Without a paragraph start before it, the paragraph counts from the first byte through
         // the "<" of its end tag.
         const bool hasText = from == kNone ? tagFree.anyIn(0, end + 1) : tagFree.anyIn(from, end);
         if (hasText && !switchesNumberingOff(numPr)) {
-            edits.push_back({from == kNone ? 0 : from, 0, std::string(kItemStart)});
-            edits.push_back({end + kParaEnd.size(), 0, std::string(kItemEnd)});
+            insertions.push_back({from == kNone ? 0 : from, kItemStart});
+            insertions.push_back({end + kParaEnd.size(), kItemEnd});
         }
-        pos = findExact(text, kNumPr, end);
+        pos = FindLiteral(text, kNumPr, end);
     }
-    if (edits.empty())
-        return;
-    // Room for the list tags the list build adds, so that its result can take this text's memory.
-    std::string items;
-    applyEditsInto(text, std::move(edits), items, text.size() / 64 + 4096);
-    ctx.workText = std::move(items);
+    // A paragraph start found again for a later numbering element can lie before the end of the
+    // item before it.
+    const auto byOffset = [](const Insertion& a, const Insertion& b) { return a.at < b.at; };
+    if (!std::is_sorted(insertions.begin(), insertions.end(), byOffset))
+        std::stable_sort(insertions.begin(), insertions.end(), byOffset);
+    // Room for the list tags the list build adds, so that it can insert them in place.
+    insertAll(ctx.workText, insertions, ctx.workText.size() / 64 + 4096);
 }
 
 void ListBuildPass(ConversionContext& ctx) {
     if (!ctx.listsPresent)
         return;
     NumberingFormats formats(ctx.numberingText);
-    std::string tag;
+    const std::string_view text = ctx.workText;
 
     // Each run of items becomes a list of the kind of its first item's numbering. Runs are wrapped
     // where they stand, so two runs of the same text are wrapped once each.
-    std::vector<TextEdit> edits;
+    struct Run {
+        std::size_t start;
+        std::size_t end;
+        bool ordered;
+    };
+    std::vector<Run> runs;
     {
-        const std::string_view text = ctx.workText;
         std::size_t from = 0;
         std::size_t start = 0;
         std::size_t end = 0;
         while (nextRun(text, from, start, end)) {
-            tag = formats.listTag(text.substr(start, end - start));
-            edits.push_back({start, 0, "<" + tag + ">"});
-            edits.push_back({end, 0, "</" + tag + ">"});
+            runs.push_back({start, end, formats.listTag(text.substr(start, end - start)) == "ol"});
             from = end;
         }
-        if (edits.empty())
-            return;
     }
-    std::string wrapped = ApplyEdits(ctx.workText, std::move(edits));
+    if (runs.empty())
+        return;
 
-    // Levels: once one list has opened a nested list, every list from there on is rewritten, with
-    // the tag carried over from the one before.
-    edits.clear();
+    // Levels: the lists are found again in the wrapped text, and once one list has opened a nested
+    // list, every list from there on is nested, with the kind carried over from the one before
+    // (at first, the kind of the last run).
+    bool ordered = runs.back().ordered;
     bool changed = false;
+    std::vector<std::size_t> bounds;
+    std::vector<Insertion> insertions;
+    if (!holdsListTag(text)) {
+        // The only list tags of the wrapped text are then the wrapping ones, so each list found
+        // again is one run with its tags: the runs are nested where they stand and the wrapping and
+        // nesting tags inserted together.
+        std::string list;
+        std::vector<Insertion> nested;
+        for (const Run& run : runs) {
+            const std::string_view open = kOpenTags[run.ordered];
+            const std::string_view close = kCloseTags[run.ordered];
+            list.assign(open);
+            list.append(text.substr(run.start, run.end - run.start));
+            list.append(close);
+            nested.clear();
+            changed = nestLevels(list, ordered, formats, bounds, nested) || changed;
+            if (!changed)
+                nested.clear();
+            // A nesting tag at offset 0 of the list goes before its opening tag; every other one
+            // lies past that tag, at most at the start of the closing tag.
+            std::size_t k = 0;
+            if (k < nested.size() && nested[k].at == 0)
+                insertions.push_back({run.start, nested[k++].text});
+            insertions.push_back({run.start, open});
+            for (; k < nested.size(); ++k)
+                insertions.push_back({run.start + nested[k].at - open.size(), nested[k].text});
+            insertions.push_back({run.end, close});
+        }
+        insertAll(ctx.workText, insertions);
+        return;
+    }
+
+    // Tags of the text itself take part in finding the lists: wrap first, then find them.
+    for (const Run& run : runs) {
+        insertions.push_back({run.start, kOpenTags[run.ordered]});
+        insertions.push_back({run.end, kCloseTags[run.ordered]});
+    }
+    std::string wrapped = withInsertions(text, insertions, text.size() / 64 + 4096);
+    insertions.clear();
     ListScanner lists(wrapped);
     std::size_t start = 0;
     std::size_t end = 0;
+    std::vector<Insertion> nested;
     while (lists.next(start, end)) {
-        const std::string_view list = std::string_view(wrapped).substr(start, end - start);
-        std::string nested = nestLevels(list, tag, changed, formats);
+        nested.clear();
+        changed = nestLevels(std::string_view(wrapped).substr(start, end - start), ordered, formats, bounds, nested) ||
+                  changed;
         if (changed)
-            edits.push_back({start, end - start, std::move(nested)});
+            for (const Insertion& insertion : nested)
+                insertions.push_back({start + insertion.at, insertion.text});
     }
-    if (edits.empty()) {
-        ctx.workText = std::move(wrapped);
-        return;
-    }
-    // The text before wrapping is no longer needed: its memory takes the result.
-    applyEditsInto(wrapped, std::move(edits), ctx.workText);
+    insertAll(wrapped, insertions);
+    ctx.workText = std::move(wrapped);
 }
 
 } // namespace quillet

@@ -3,6 +3,7 @@
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
+#include "text/StrUtils.h"
 #include "text/TQvRegEx.h"
 
 #include <algorithm>
@@ -24,43 +25,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 // The scans below stop at few places in long texts (a tag or two in every ten or twenty bytes, or
 // far fewer), so they test sixteen bytes at a time where they can, without a library call per stop.
-
-// Bit i set when the byte at p + i equals one of the bytes of set.
-template <std::size_t N>
-unsigned blockMask(const char* p, const std::array<char, N>& set) {
-#if defined(__SSE2__)
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(set[0]));
-    for (std::size_t k = 1; k < N; ++k)
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(set[k])));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
-#else
-    unsigned mask = 0;
-    for (unsigned i = 0; i < 16; ++i)
-        for (const char c : set)
-            if (p[i] == c)
-                mask |= 1u << i;
-    return mask;
-#endif
-}
-
-// First position at or after from of a byte of set, or kNone.
-template <std::size_t N>
-std::size_t findAnyOf(std::string_view text, std::size_t from, const std::array<char, N>& set) {
-    const char* const data = text.data();
-    for (; from + 16 <= text.size(); from += 16)
-        if (const unsigned mask = blockMask(data + from, set); mask != 0)
-            return from + static_cast<std::size_t>(__builtin_ctz(mask));
-    for (; from < text.size(); ++from)
-        for (const char c : set)
-            if (data[from] == c)
-                return from;
-    return kNone;
-}
-
-std::size_t findByte(std::string_view text, std::size_t from, char c) {
-    return findAnyOf(text, from, std::array<char, 1>{c});
-}
 
 // N leading bytes to look for; each byte of the text is or-ed with its fold first (0x20 folds an
 // ASCII letter to lower case, 0 compares exactly).
@@ -104,7 +68,8 @@ std::size_t findProbe(std::string_view text, std::size_t from, const Probe<N>& p
     return kNone;
 }
 
-// findProbe for first followed by second, the second folded with fold.
+// findProbe for first followed by second, the second folded with fold. The walks over every run
+// tag and run end use it: a hit every few dozen bytes makes the cost of each call count.
 std::size_t findPair(std::string_view text, std::size_t from, char first, char second, unsigned char fold) {
     return findProbe(text, from, Probe<2>{{first, second}, {0, fold}});
 }
@@ -154,12 +119,15 @@ bool hasAt(std::string_view text, std::size_t at, std::string_view literal) {
     return true;
 }
 
-// First position at or after from where literal occurs, or kNone.
+// First position at or after from where literal occurs, or kNone. The same answer as FindLiteral,
+// which these passes leave for the searches that cross long stretches: this one is asked for
+// every run and property of every paragraph, over a few dozen bytes or up to a hit close by, and
+// there a probe built in place costs less than the general search's call and set-up.
 std::size_t findIn(std::string_view text, std::string_view literal, std::size_t from = 0) {
     if (literal.empty() || from > text.size())
         return literal.empty() && from <= text.size() ? from : kNone;
     if (literal.size() == 1)
-        return findByte(text, from, literal[0]);
+        return FindByte(text, from, literal[0]);
     if (literal.size() == 2)
         return findProbe(text, from, probeFor<2>(literal, false));
     const Probe<3> probe = probeFor<3>(literal, false);
@@ -192,16 +160,6 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
             return false;
     }
     return true;
-}
-
-// First position at or after from where lowerLiteral (which starts with "<") occurs, letter case
-// ignored; kNone when there is none.
-std::size_t findIgnoringCase(std::string_view text, std::string_view lowerLiteral, std::size_t from) {
-    const Probe<3> probe = probeFor<3>(lowerLiteral, true);
-    for (std::size_t at = from; (at = findProbe(text, at, probe)) != kNone; ++at)
-        if (startsWithIgnoringCase(text, at, lowerLiteral))
-            return at;
-    return kNone;
 }
 
 // The text strictly between the first open and the next close after it, as TextBetween gives it,
@@ -403,10 +361,10 @@ bool findRunWithProperties(std::string_view text, std::size_t from, RunMatch& ma
             return false;
         if (!startsWithIgnoringCase(text, tagEnd + 1, "<rpr>"))
             continue;
-        const std::size_t propertiesEnd = findIgnoringCase(text, "</rpr>", tagEnd + 6);
+        const std::size_t propertiesEnd = FindLiteralFolded(text, "</rpr>", tagEnd + 6);
         if (propertiesEnd == kNone)
             return false;
-        const std::size_t runEnd = findIgnoringCase(text, "</r>", propertiesEnd + 6);
+        const std::size_t runEnd = FindLiteralFolded(text, "</r>", propertiesEnd + 6);
         if (runEnd == kNone)
             return false;
         match = {at, propertiesEnd + 6, runEnd, runEnd + 4};
@@ -813,7 +771,7 @@ void deleteRunTags(std::string& text, bool withProperties) {
         if (withProperties) {
             if (!startsWithIgnoringCase(text, at, "<rpr>"))
                 continue;
-            const std::size_t end = findIgnoringCase(text, "</rpr>", at + 5);
+            const std::size_t end = FindLiteralFolded(text, "</rpr>", at + 5);
             if (end == kNone)
                 break;
             cut(at, end + 6);

@@ -82,7 +82,9 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 
 // The next occurrence of a literal of two bytes or more at or after from; kNone when there is none.
 // Sixteen candidate starts at a time are sifted by the literal's first and last byte, which in
-// markup leaves few to compare in full: cheaper than memmem's set-up per call and its scan.
+// markup leaves few to compare in full: cheaper than memmem's set-up per call and its scan. The
+// same answer as FindLiteral, which costs more here: most of these searches run over a cell or a
+// property block, where its set-up per call and its tail outweigh its sharper sift.
 std::size_t findText(std::string_view text, std::string_view literal, std::size_t from = 0) {
     const std::size_t n = literal.size();
     if (n < 2)

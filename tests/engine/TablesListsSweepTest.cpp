@@ -313,5 +313,59 @@ TEST(TablesListsSweepTest, ListPassesMatchTheirFormerStepsOnRandomTexts) {
     }
 }
 
+// Lists whose text holds no list tag of its own, which the list build nests where the runs stand
+// without wrapping them first, and pieces that come close to such a tag or to a level element.
+TEST(TablesListsSweepTest, ListBuildMatchesItsFormerStepsOnItemsWithoutListTags) {
+    const std::vector<std::string_view> fragments = {
+        "<li>",
+        "<li>",
+        "<li>",
+        "</li>",
+        "</li>",
+        "</li>",
+        "<LI>",
+        "</lI>",
+        "</li></li>",
+        "<ilvl val=\"0\"/>",
+        "<ilvl val=\"1\"/>",
+        "<ilvl val=\"2\"/>",
+        "<ilvl val=\"3\"/>",
+        "<ilvl val=\" 1\"/>",
+        "<ilvl val=\"-1\"/>",
+        "<ilvl val=\"x\"/>",
+        "<ilvl/>",
+        "<ilvl",
+        "<ilvl val=\"",
+        "\"/>",
+        "<numId val=\"1\"/>",
+        "<numId val=\"2\"/>",
+        "<numId val=\"10\"/>",
+        "<numId val=\"",
+        "<p>",
+        "</p>",
+        "<tbl>",
+        "</tbl>",
+        "<o",
+        "<u",
+        "</",
+        "l>",
+        "L>",
+        "x",
+        " ",
+        "\n",
+        "<",
+        ">",
+    };
+    std::mt19937 random(90210);
+    for (int round = 0; round < 30000; ++round) {
+        const std::string text = randomText(random, fragments, round < 20000 ? 24 : 100);
+        ASSERT_EQ(outcome(
+                      text, [](ConversionContext& c) { ListBuildPass(c); }, true),
+                  outcome(
+                      text, [](ConversionContext& c) { lists_before::ListBuildPass(c); }, true))
+            << "text: " << text;
+    }
+}
+
 } // namespace
 } // namespace quillet
