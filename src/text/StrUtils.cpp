@@ -71,27 +71,34 @@ std::size_t findLong(std::string_view text, std::string_view literal, std::size_
     const char* base = text.data();
     std::size_t i = from;
 #if defined(__SSE2__)
-    const ByteProbe first(literal[0], fold);
-    const ByteProbe second(literal[1], fold);
-    const ByteProbe beforeLast(literal[m - 2], fold);
-    const ByteProbe last(literal[m - 1], fold);
-    // A block's loads reach base + i + m - 1 + 15.
-    for (; i + 16 <= lastStart + 1; i += 16) {
-        const char* block = base + i;
-        __m128i hits = _mm_and_si128(first.test(block), last.test(block + m - 1));
-        if (m > 2)
-            hits = _mm_and_si128(hits, _mm_and_si128(second.test(block + 1), beforeLast.test(block + m - 2)));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        while (mask != 0) {
-            const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
-            if (m <= 4 || literalAt(block + k, literal, fold))
-                return i + k;
-            mask &= mask - 1;
+    // A block's loads reach base + i + m - 1 + 15; a text too short for one block skips the set-up.
+    if (i + 16 <= lastStart + 1) {
+        const ByteProbe first(literal[0], fold);
+        const ByteProbe last(literal[m - 1], fold);
+        // For two bytes the first and last are all; from three on, the second and the one before
+        // the last as well.
+        const ByteProbe second(literal[m > 2 ? 1 : 0], fold);
+        const ByteProbe beforeLast(literal[m > 2 ? m - 2 : 0], fold);
+        for (; i + 16 <= lastStart + 1; i += 16) {
+            const char* block = base + i;
+            __m128i hits = _mm_and_si128(first.test(block), last.test(block + m - 1));
+            if (m > 2)
+                hits = _mm_and_si128(hits, _mm_and_si128(second.test(block + 1), beforeLast.test(block + m - 2)));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            while (mask != 0) {
+                const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+                if (m <= 4 || literalAt(block + k, literal, fold))
+                    return i + k;
+                mask &= mask - 1;
+            }
         }
     }
 #endif
+    // The last places (and short texts): the first byte is tested before the whole literal.
+    const auto lead = static_cast<unsigned char>(fold ? foldAscii(static_cast<unsigned char>(literal[0])) : literal[0]);
     for (; i <= lastStart; ++i) {
-        if (literalAt(base + i, literal, fold))
+        const auto c = static_cast<unsigned char>(base[i]);
+        if ((fold ? foldAscii(c) : c) == lead && literalAt(base + i, literal, fold))
             return i;
     }
     return kNone;
