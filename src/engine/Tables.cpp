@@ -52,27 +52,6 @@ std::string_view slice(std::string_view text, std::size_t from, std::size_t to) 
     return text.substr(from, to - from);
 }
 
-// The next occurrence of byte c at or after from; kNone when there is none. Where the byte occurs
-// every few dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
-std::size_t nextByte(std::string_view text, std::size_t from, char c) {
-    const char* const base = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(c);
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-        if (hits != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(hits));
-    }
-#endif
-    for (; i < size; ++i)
-        if (base[i] == c)
-            return i;
-    return kNone;
-}
-
 std::string concat(std::initializer_list<std::string_view> parts) {
     std::string joined;
     for (std::string_view part : parts)
@@ -88,7 +67,7 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 std::size_t findText(std::string_view text, std::string_view literal, std::size_t from = 0) {
     const std::size_t n = literal.size();
     if (n < 2)
-        return n == 1 ? nextByte(text, from, literal[0]) : kNone;
+        return n == 1 ? FindByte(text, from, literal[0]) : kNone;
     if (n > text.size() || from > text.size() - n)
         return kNone;
     const char* const base = text.data();
@@ -198,7 +177,7 @@ std::size_t findOpeningTag(std::string_view text, std::string_view name, std::si
     for (std::size_t at = findText(head, opener, from); at != kNone; at = findText(head, opener, at + 1)) {
         if (!isTagNamed(text, at, name))
             continue;
-        const std::size_t gt = nextByte(text, at, '>');
+        const std::size_t gt = FindByte(text, at, '>');
         if (gt == kNone) {
             last = true;
             return kNone;
@@ -478,7 +457,7 @@ public:
 
     void scan() {
         const std::string_view text = m_text;
-        std::size_t i = nextByte(text, 0, '<');
+        std::size_t i = FindByte(text, 0, '<');
         while (i != kNone) {
             std::size_t next = i + 1;
             // Only tags starting with "t" or "/t" matter; most tags of a document are neither.
@@ -506,7 +485,7 @@ public:
                     next = i + 6;
                 }
             }
-            i = nextByte(text, next, '<');
+            i = FindByte(text, next, '<');
         }
         while (!m_levels.empty())
             closeTable(text.size());
@@ -849,7 +828,7 @@ std::string finalTags(const ConversionContext& ctx, std::string_view text) {
         out.append(with);
         copied = to;
     };
-    for (std::size_t gt = nextByte(text, 0, '>'); gt != kNone; gt = nextByte(text, gt + 1, '>')) {
+    for (std::size_t gt = FindByte(text, 0, '>'); gt != kNone; gt = FindByte(text, gt + 1, '>')) {
         if (gt < 2)
             continue;
         const std::string_view before = slice(text, copied, gt);
