@@ -20,22 +20,6 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The value of an attribute of an element's text: the text after opener (the name with `="`) up
-// to the next double quote, where the name stands at the start of the text or after white space
-// (so "Id" is not found inside "TargetId"). Empty when absent.
-std::string_view attributeOf(std::string_view element, std::string_view opener) {
-    for (std::size_t at = element.find(opener); at != kNone; at = element.find(opener, at + 1)) {
-        if (at != 0 && !isXmlSpace(element[at - 1]))
-            continue;
-        const std::size_t start = at + opener.size();
-        const std::size_t end = element.find('"', start);
-        if (end == kNone)
-            return {};
-        return element.substr(start, end - start);
-    }
-    return {};
-}
-
 // The text strictly between the first open and the next close after it; empty when either is
 // missing (TextBetween without the copy).
 std::string_view textBetween(std::string_view text, std::string_view open, char close) {
@@ -47,51 +31,83 @@ std::string_view textBetween(std::string_view text, std::string_view open, char 
     return end == kNone ? std::string_view() : text.substr(start, end - start);
 }
 
-// Calls visit(id, target) for each relationship element of rels, in order, until it returns true.
-// An element runs from "<Relationship" and white space to the next ">"; its target is the text
-// between the first `Target="` in it and the next double quote.
+// The identifier and the target of a relationship element's text. The identifier is the value of
+// the first `Id="` that stands at the start or after white space (so "Id" is not taken inside
+// "TargetId"); the target is the text between the first `Target="` and the next double quote.
+// Either is empty when absent or unclosed. Each of these starts at an "=", so the element is read
+// once, from one "=" to the next.
+struct Relationship {
+    std::string_view id;
+    std::string_view target;
+
+    explicit Relationship(std::string_view element) {
+        constexpr std::string_view kId = "Id";
+        constexpr std::string_view kTarget = "Target";
+        bool idFound = false;
+        bool targetFound = false;
+        for (std::size_t eq = FindByte(element, 0, '='); eq != kNone && !(idFound && targetFound);
+             eq = FindByte(element, eq + 1, '=')) {
+            if (eq + 1 >= element.size() || element[eq + 1] != '"')
+                continue;
+            const std::string_view before = element.substr(0, eq);
+            if (!idFound && before.ends_with(kId) && (eq == kId.size() || isXmlSpace(element[eq - kId.size() - 1]))) {
+                idFound = true;
+                id = valueFrom(element, eq + 2);
+            } else if (!targetFound && before.ends_with(kTarget)) {
+                targetFound = true;
+                target = valueFrom(element, eq + 2);
+            }
+        }
+    }
+
+private:
+    // The text from start up to the next double quote; empty without one.
+    static std::string_view valueFrom(std::string_view element, std::size_t start) {
+        const std::size_t end = FindByte(element, start, '"');
+        return end == kNone ? std::string_view() : element.substr(start, end - start);
+    }
+};
+
+// Calls visit(relationship) for each relationship element of rels, in order, until it returns
+// true. An element runs from "<Relationship" and white space to the next ">".
 template <typename Visit>
 void forEachRelationship(std::string_view rels, Visit visit) {
     constexpr std::string_view kOpen = "<Relationship";
-    for (std::size_t at = rels.find(kOpen); at != kNone; at = rels.find(kOpen, at + kOpen.size())) {
+    for (std::size_t at = FindLiteral(rels, kOpen); at != kNone; at = FindLiteral(rels, kOpen, at + kOpen.size())) {
         const std::size_t attrs = at + kOpen.size();
         if (attrs >= rels.size() || !isXmlSpace(rels[attrs]))
             continue;
-        const std::size_t close = rels.find('>', attrs);
+        const std::size_t close = FindByte(rels, attrs, '>');
         const std::string_view element = rels.substr(attrs, close == kNone ? kNone : close - attrs);
-        if (visit(attributeOf(element, "Id=\""), textBetween(element, "Target=\"", '"')))
+        if (visit(Relationship(element)))
             return;
     }
 }
 
 // Relationship targets by identifier, read from the relationships part once, on the first
 // question. The first relationship with an identifier wins, as a search from the start would find.
+// Identifiers and targets are views into the part, which outlives the pass.
 class RelationshipTargets {
 public:
     explicit RelationshipTargets(std::string_view rels) : m_rels(rels) {}
 
-    const std::string& targetOf(std::string_view id) {
+    std::string_view targetOf(std::string_view id) {
         if (!m_built) {
-            forEachRelationship(m_rels, [this](std::string_view relId, std::string_view target) {
-                m_targets.try_emplace(std::string(relId), target);
+            m_targets.reserve(m_rels.size() / 128);
+            forEachRelationship(m_rels, [this](const Relationship& relationship) {
+                m_targets.try_emplace(relationship.id, relationship.target);
                 return false;
             });
             m_built = true;
         }
-        static const std::string kNoTarget;
         const auto found = m_targets.find(id);
-        return found == m_targets.end() ? kNoTarget : found->second;
+        return found == m_targets.end() ? std::string_view() : found->second;
     }
 
 private:
     std::string_view m_rels;
     bool m_built = false;
-    // Looked up by string_view, without a copy of the identifier.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> m_targets;
+    std::unordered_map<std::string_view, std::string_view> m_targets;
 };
 
 // Appends the anchor element for one hyperlink match: to "#" + its anchor attribute, else to the
@@ -310,7 +326,7 @@ std::string pageSource(std::string_view target, std::string_view mediaWord, std:
 // from the extent.
 std::string ImageReplace(std::string_view match, std::string_view mediaWord, const ConversionContext& ctx,
                          RelationshipTargets& targets) {
-    const std::string& target = targets.targetOf(TextBetween(match, "<a:blip r:embed=\"", "\""));
+    const std::string_view target = targets.targetOf(TextBetween(match, "<a:blip r:embed=\"", "\""));
     const std::string align = TextBetween(match, "<wp:align>", "</wp:align>");
     const std::string extent = SpanBetween(match, "<wp:extent", "/>");
     const std::string cx = AttrValue(extent, "cx");
@@ -345,10 +361,10 @@ constexpr std::string_view kInstructionPattern = "<instrText(?:[^>]*/>|[^>]*>.*?
 
 std::string RelTarget(const ConversionContext& ctx, std::string_view id) {
     std::string found;
-    forEachRelationship(ctx.relsText, [&](std::string_view relId, std::string_view target) {
-        if (relId != id)
+    forEachRelationship(ctx.relsText, [&](const Relationship& relationship) {
+        if (relationship.id != id)
             return false;
-        found = target;
+        found = relationship.target;
         return true;
     });
     return found;

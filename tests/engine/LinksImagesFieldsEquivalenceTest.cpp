@@ -200,5 +200,65 @@ TEST(LinksImagesFieldsEquivalenceTest, FieldPassMatchesItsFormerSelfOnRandomText
         [](ConversionContext& c) { links_before::FieldPass(c); });
 }
 
+// Relationship parts of odd shapes: identifiers inside other names, missing quotes, repeated
+// identifiers, elements without an end.
+TEST(LinksImagesFieldsEquivalenceTest, RelationshipTargetsMatchTheirFormerReadingOnRandomParts) {
+    const std::vector<std::string_view> relsPieces = {
+        "<Relationship ",
+        "<Relationship ",
+        "<Relationship\t",
+        "<Relationships>",
+        "<RelationshipX ",
+        "Id=\"rId1\" ",
+        "Id=\"rId2\"",
+        " Id=\"rId1\"",
+        "TargetId=\"rId2\" ",
+        "xId=\"rId1\" ",
+        "Id=\"",
+        "Id=",
+        "Target=\"https://example.org/a?b=c\" ",
+        "Target=\"media/image1.png\"",
+        "Target=\"",
+        "TargetMode=\"External\" ",
+        "=",
+        "=\"",
+        "\"",
+        " ",
+        "/>",
+        ">",
+        "rId1",
+    };
+    const std::string work =
+        R"(<hyperlink r:id="rId1">a</hyperlink><hyperlink r:id="rId2"/>)"
+        R"(<drawing><a:blip r:embed="rId1"/></drawing><drawing><a:blip r:embed="rId2"/></drawing>)";
+    std::mt19937 random(41);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string rels = randomText(random, relsPieces, round < 15000 ? 12 : 60);
+        const auto run = [&](auto pass) {
+            ConversionContext ctx;
+            ctx.relsText = rels;
+            ctx.outputBaseName = "page";
+            ctx.workText = work;
+            pass(ctx);
+            return ctx.workText + "|" + RelTarget(ctx, "rId1") + "|" + RelTarget(ctx, "rId2");
+        };
+        const auto before = [&](auto pass) {
+            ConversionContext ctx;
+            ctx.relsText = rels;
+            ctx.outputBaseName = "page";
+            ctx.workText = work;
+            pass(ctx);
+            return ctx.workText + "|" + links_before::oldRelTarget(ctx, "rId1") + "|" +
+                   links_before::oldRelTarget(ctx, "rId2");
+        };
+        ASSERT_EQ(run([](ConversionContext& c) { LinkPass(c); }),
+                  before([](ConversionContext& c) { links_before::LinkPass(c); }))
+            << "rels: " << rels;
+        ASSERT_EQ(run([](ConversionContext& c) { ImagePass(c, "media"); }),
+                  before([](ConversionContext& c) { links_before::ImagePass(c, "media"); }))
+            << "rels: " << rels;
+    }
+}
+
 } // namespace
 } // namespace quillet
