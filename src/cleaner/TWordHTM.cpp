@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <string.h> // memrchr
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -20,41 +25,44 @@ constexpr std::string_view kStyleAttr = "style=";
 // A style attribute written directly after a class attribute. Such styles are not catalogued and
 // keep their place, so the element does not get a second class.
 constexpr std::string_view kClassThenStyle = R"re((class=\w+ )style=)re";
-constexpr std::string_view kEmptyParagraph = R"re(<p [^>]+><span [^>]+>&nbsp;</span></p>)re";
 constexpr std::string_view kFontDefinitions = R"re(/\* Font Definitions \*/.+?/\* Style Definitions \*/)re";
 constexpr std::string_view kAtRule = R"re(@[^\{]+\{[^\}]+\})re";
 constexpr std::string_view kFourMargins =
     R"re(margin\-top:(.+?);\s+margin\-right:(.+?);\s+margin\-bottom:(.+?);\s+margin\-left:(.+?);)re";
 
-bool isAsciiCaselessEqual(std::string_view a, std::string_view lowerB) {
-    if (a.size() != lowerB.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-        if (c != lowerB[i])
-            return false;
-    }
-    return true;
-}
-
-// Next position >= from of "style=" with its letters in either case, or kNone.
-std::size_t findStyleAttrCaseless(std::string_view text, std::size_t from) {
-    const std::size_t nameLength = kStyleAttr.size() - 1;
-    for (;;) {
-        const std::size_t eq = text.find('=', from + nameLength);
-        if (eq == kNone)
-            return kNone;
-        if (isAsciiCaselessEqual(text.substr(eq - nameLength, nameLength), "style"))
-            return eq - nameLength;
-        from = eq - nameLength + 1;
-    }
-}
-
 std::uint32_t hashOf(std::string_view text) {
     const std::size_t h = std::hash<std::string_view>{}(text);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// 0-based index of the first line feed or tab at or after from, or kNone.
+std::size_t findLineFeedOrTab(std::string_view text, std::size_t from) {
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, tab))));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < size; ++i)
+        if (base[i] == '\n' || base[i] == '\t')
+            return i;
+    return kNone;
+}
+
+// 0-based index of the last byte c in [from, to), or kNone (so that kNone + 1 is 0).
+std::size_t lastByteBetween(std::string_view text, std::size_t from, std::size_t to, char c) {
+    if (to <= from)
+        return kNone;
+    const void* hit = memrchr(text.data() + from, c, to - from);
+    return hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
 // Tells which bytes of a text lie inside a tag: a "<" not followed by "!" opens a tag and the next
@@ -65,22 +73,32 @@ public:
     explicit TagTracker(std::string_view text) : m_text(text) {}
 
     // Whether the byte at pos lies inside a tag. pos must not decrease from one call to the next.
+    // Only the text since the last ">" before pos counts (a ">" ends any tag), so a question costs
+    // the bytes since the previous one, read backwards to that ">" and forwards from it.
     bool insideAt(std::size_t pos) {
-        while (m_pos < pos) {
-            const std::size_t mark = m_text.find(m_inside ? '>' : '<', m_pos);
-            if (mark == kNone || mark >= pos) {
-                m_pos = pos;
+        if (pos <= m_known)
+            return m_inside;
+        if (const std::size_t close = lastByteBetween(m_text, m_known, pos, '>'); close != kNone) {
+            m_known = close + 1;
+            m_inside = false;
+        }
+        const std::string_view before = m_text.substr(0, pos);
+        for (std::size_t open = m_inside ? kNone : FindByte(before, m_known, '<'); open != kNone;
+             open = FindByte(before, open + 1, '<')) {
+            if (open + 1 >= m_text.size() || m_text[open + 1] != '!') {
+                m_inside = true;
                 break;
             }
-            m_pos = mark + 1;
-            m_inside = !m_inside && (mark + 1 >= m_text.size() || m_text[mark + 1] != '!');
         }
+        m_known = pos;
         return m_inside;
     }
 
 private:
     std::string_view m_text;
-    std::size_t m_pos = 0;
+    // The state is known up to here (the bytes before it are read)...
+    std::size_t m_known = 0;
+    // ...and this is it.
     bool m_inside = false;
 };
 
@@ -100,7 +118,7 @@ std::vector<std::size_t> classThenStylePositions(std::string_view html) {
 // Answers, for ascending positions, whether a position is in an ascending list.
 class PositionSet {
 public:
-    explicit PositionSet(std::vector<std::size_t> positions) : m_positions(std::move(positions)) {}
+    explicit PositionSet(const std::vector<std::size_t>& positions) : m_positions(positions) {}
     bool contains(std::size_t pos) {
         while (m_next < m_positions.size() && m_positions[m_next] < pos)
             ++m_next;
@@ -108,7 +126,7 @@ public:
     }
 
 private:
-    std::vector<std::size_t> m_positions;
+    const std::vector<std::size_t>& m_positions;
     std::size_t m_next = 0;
 };
 
@@ -118,12 +136,6 @@ void finishRewrite(std::string& html, std::string& out, std::size_t copied) {
         return; // nothing was changed
     out.append(html, copied, kNone);
     html = std::move(out);
-}
-
-// ReplaceAll in place; a page without the literal is not copied.
-void replaceLiteral(std::string& html, std::string_view find, std::string_view replacement, bool ignoreCase = false) {
-    if (PosFrom(html, find, 1, ignoreCase) != 0)
-        html = ReplaceAll(html, find, replacement, ignoreCase);
 }
 
 // RegexReplaceAll on the shared instance, which is then let go of its copy of the text.
@@ -187,34 +199,65 @@ std::size_t StyleCatalog::find(std::string_view attribute) const {
 void TWordHTM::CleanMarkup(std::string& html) {
     FlattenTagWhitespace(html);
     CollapseSpaces(html);
-    replaceLiteral(html, "style='page-break-after:avoid'", "");
-    replaceLiteral(html, " class=MsoNormalTable", "", true);
-    regexReplaceAll(html, kEmptyParagraph, "<br>");
+    ReplaceAllInPlace(html, "style='page-break-after:avoid'", "");
+    ReplaceAllInPlace(html, " class=MsoNormalTable", "", true);
+    ReplaceEmptyParagraphs(html);
     StripStyleWidths(html);
     StripCellHeights(html);
-    replaceLiteral(html, "MsoNormal", "ms");
+    ReplaceAllInPlace(html, "MsoNormal", "ms");
 }
 
 void TWordHTM::FlattenTagWhitespace(std::string& html) {
-    const std::size_t n = html.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::size_t open = html.find('<', i);
-        if (open == kNone)
-            return;
-        i = open + 1;
-        if (i < n && html[i] == '!')
-            continue;
-        for (; i < n && html[i] != '>'; ++i)
-            if (html[i] == '\n' || html[i] == '\t')
-                html[i] = ' ';
+    // Line feeds and tabs are rare in a page: the scan goes from one to the next and asks only
+    // there whether it lies inside a tag. A space is neither "<", ">" nor "!", so the answers for
+    // the bytes after it stay the same.
+    TagTracker tags(html);
+    for (std::size_t at = findLineFeedOrTab(html, 0); at != kNone; at = findLineFeedOrTab(html, at + 1)) {
+        if (tags.insideAt(at))
+            html[at] = ' ';
     }
+}
+
+void TWordHTM::ReplaceEmptyParagraphs(std::string& html) {
+    // The pattern <p [^>]+><span [^>]+>&nbsp;</span></p> (letters in either case) read backwards
+    // from its fixed end: the span's start tag ends right before that end and begins right after
+    // the ">" before it; the paragraph's start tag ends at that ">" and is the first "<p " after the
+    // ">" before that, or after the end of the previous match.
+    constexpr std::string_view kEnd = "&nbsp;</span></p>";
+    constexpr std::string_view kSpan = "<span ";
+    constexpr std::string_view kParagraph = "<p ";
+    const std::string_view text(html);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t end = FindLiteralFolded(text, kEnd); end != kNone; end = FindLiteralFolded(text, kEnd, end + 1)) {
+        if (end == copied || text[end - 1] != '>')
+            continue;
+        const std::size_t spanClose = end - 1;
+        const std::size_t spanOpen = lastByteBetween(text, copied, spanClose, '>') + 1;
+        if (spanOpen == 0 || spanOpen + kSpan.size() >= spanClose ||
+            FindLiteralFolded(text.substr(0, spanOpen + kSpan.size()), kSpan, spanOpen) != spanOpen)
+            continue;
+        const std::size_t paragraphClose = spanOpen - 1;
+        if (paragraphClose < copied + kParagraph.size() + 1)
+            continue;
+        const std::size_t tagFrom = lastByteBetween(text, copied, paragraphClose, '>') + 1;
+        const std::size_t start =
+            FindLiteralFolded(text.substr(0, paragraphClose - 1), kParagraph, std::max(tagFrom, copied));
+        if (start == kNone)
+            continue;
+        if (out.empty())
+            out.reserve(html.size());
+        out.append(text, copied, start - copied);
+        out += "<br>";
+        copied = end + kEnd.size();
+    }
+    finishRewrite(html, out, copied);
 }
 
 void TWordHTM::CollapseSpaces(std::string& html) {
     std::string out;
     std::size_t copied = 0;
-    std::size_t run = html.find("  ");
+    std::size_t run = FindLiteral(html, "  ");
     if (run == kNone)
         return;
     out.reserve(html.size());
@@ -228,7 +271,7 @@ void TWordHTM::CollapseSpaces(std::string& html) {
         if (!(afterSeparator && end - run >= 3))
             out += ' ';
         copied = end;
-        run = html.find("  ", end);
+        run = FindLiteral(html, "  ", end);
     }
     finishRewrite(html, out, copied);
 }
@@ -239,15 +282,15 @@ void TWordHTM::StripStyleWidths(std::string& html) {
     std::string out;
     std::size_t copied = 0;
     TagTracker tags(html);
-    std::size_t at = html.find(kWidthAttr);
+    std::size_t at = FindLiteral(html, kWidthAttr);
     while (at != kNone) {
         // A " width=" in the running text is not an attribute.
         if (!tags.insideAt(at)) {
-            at = html.find(kWidthAttr, at + kWidthAttr.size());
+            at = FindLiteral(html, kWidthAttr, at + kWidthAttr.size());
             continue;
         }
         const std::size_t afterAttr = at + kWidthAttr.size();
-        const std::size_t tagEnd = html.find('>', afterAttr);
+        const std::size_t tagEnd = FindByte(html, afterAttr, '>');
         if (tagEnd == kNone)
             break;
         // Every search stays inside the tag, so a tag costs its own length.
@@ -267,7 +310,7 @@ void TWordHTM::StripStyleWidths(std::string& html) {
                 copied = cut;
             }
         }
-        at = html.find(kWidthAttr, tagEnd + 1);
+        at = FindLiteral(html, kWidthAttr, tagEnd + 1);
     }
     finishRewrite(html, out, copied);
 }
@@ -277,10 +320,10 @@ void TWordHTM::StripCellHeights(std::string& html) {
     constexpr std::string_view kHeightDecl = "height:";
     std::string out;
     std::size_t copied = 0;
-    std::size_t at = html.find(kCellTag);
+    std::size_t at = FindLiteral(html, kCellTag);
     while (at != kNone) {
         const std::size_t afterName = at + kCellTag.size();
-        const std::size_t tagEnd = html.find('>', afterName);
+        const std::size_t tagEnd = FindByte(html, afterName, '>');
         if (tagEnd == kNone)
             break;
         const std::string_view upToTagEnd(html.data(), tagEnd);
@@ -294,7 +337,7 @@ void TWordHTM::StripCellHeights(std::string& html) {
                 copied = quote;
             }
         }
-        at = html.find(kCellTag, tagEnd + 1);
+        at = FindLiteral(html, kCellTag, tagEnd + 1);
     }
     finishRewrite(html, out, copied);
 }
@@ -313,7 +356,9 @@ void TWordHTM::StylesToClasses(std::string& html) {
         return;
     const BlockTags block{blockStart, blockStart + kBlockStart.size(), blockEnd, blockEnd + kBlockEnd.size()};
 
-    collectStyles(html, block);
+    // Collecting and replacing see the same text, so the kept attributes are found once for both.
+    const std::vector<std::size_t> kept = classThenStylePositions(html);
+    collectStyles(html, block, kept);
     std::string rules;
     for (std::size_t n = 1; n <= m_styleCatalog.size(); ++n) {
         const std::string& entry = m_styleCatalog.entry(n);
@@ -328,47 +373,49 @@ void TWordHTM::StylesToClasses(std::string& html) {
     rules += kCrLf;
     rules += "td{vertical-align:top}";
 
-    replaceStyleAttributes(html, block);
+    replaceStyleAttributes(html, block, kept);
     RewriteStyleBlock(html, rules);
 }
 
-void TWordHTM::collectStyles(std::string_view html, const BlockTags& block) {
-    PositionSet kept(classThenStylePositions(html));
+void TWordHTM::collectStyles(std::string_view html, const BlockTags& block,
+                             const std::vector<std::size_t>& keptPositions) {
+    PositionSet kept(keptPositions);
     TagTracker tags(html);
     // The attribute name is matched in either case, as the attribute pattern style="[^"]+" would.
-    std::size_t at = findStyleAttrCaseless(html, 0);
+    std::size_t at = FindLiteralFolded(html, kStyleAttr);
     while (at != kNone) {
         std::size_t next = at + 1;
         const std::size_t open = at + kStyleAttr.size();
         if (open + 1 < html.size() && html[open] == '"' && html[open + 1] != '"' && tags.insideAt(at) &&
             !kept.contains(at)) {
-            if (const std::size_t close = html.find('"', open + 1); close != kNone) {
+            if (const std::size_t close = FindByte(html, open + 1, '"'); close != kNone) {
                 if (!block.overlap(at, close + 1))
                     m_styleCatalog.add(html.substr(at, close + 1 - at));
                 next = close + 1;
             }
         }
-        at = findStyleAttrCaseless(html, next);
+        at = FindLiteralFolded(html, kStyleAttr, next);
     }
 }
 
 void TWordHTM::ReplaceStyleAttributes(std::string& html) {
-    replaceStyleAttributes(html, BlockTags{});
+    replaceStyleAttributes(html, BlockTags{}, classThenStylePositions(html));
 }
 
-void TWordHTM::replaceStyleAttributes(std::string& html, const BlockTags& block) {
-    PositionSet kept(classThenStylePositions(html));
+void TWordHTM::replaceStyleAttributes(std::string& html, const BlockTags& block,
+                                      const std::vector<std::size_t>& keptPositions) {
+    PositionSet kept(keptPositions);
     TagTracker tags(html);
     std::string out;
     std::size_t copied = 0;
-    std::size_t at = html.find(kStyleAttr);
+    std::size_t at = FindLiteral(html, kStyleAttr);
     while (at != kNone) {
         std::size_t next = at + kStyleAttr.size();
         const std::size_t open = next;
         if (open < html.size() && (html[open] == '"' || html[open] == '\'') && tags.insideAt(at) &&
             !kept.contains(at)) {
             // The value counts as at least one character: the closing quote is looked for after it.
-            if (const std::size_t close = html.find(html[open], open + 2); close != kNone) {
+            if (const std::size_t close = FindByte(html, open + 2, html[open]); close != kNone) {
                 const std::size_t n = block.overlap(at, close + 1)
                                           ? 0
                                           : m_styleCatalog.find(std::string_view(html).substr(at, close + 1 - at));
@@ -383,7 +430,7 @@ void TWordHTM::replaceStyleAttributes(std::string& html, const BlockTags& block)
                 next = close + 1;
             }
         }
-        at = html.find(kStyleAttr, next);
+        at = FindLiteral(html, kStyleAttr, next);
     }
     finishRewrite(html, out, copied);
 }

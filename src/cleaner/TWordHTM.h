@@ -64,6 +64,8 @@ public:
     // A run of two or more spaces becomes one space, or disappears when it has three or more spaces
     // and follows ":" or ";". Only the space character counts.
     static void CollapseSpaces(std::string& html);
+    // Every <p [^>]+><span [^>]+>&nbsp;</span></p> (letters in either case) becomes "<br>".
+    static void ReplaceEmptyParagraphs(std::string& html);
     // In a tag with a " width=" attribute, removes the first "width:" declaration after it: through
     // its ";", else up to the tag's next "'"; a declaration with neither stays.
     static void StripStyleWidths(std::string& html);
@@ -94,9 +96,11 @@ private:
         bool overlap(std::size_t first, std::size_t last) const;
     };
 
-    // Fills the catalog from the style attributes of html.
-    void collectStyles(std::string_view html, const BlockTags& block);
-    void replaceStyleAttributes(std::string& html, const BlockTags& block);
+    // Fills the catalog from the style attributes of html. keptPositions are the ascending 0-based
+    // positions of the attributes that stay inline (those right after a class attribute).
+    void collectStyles(std::string_view html, const BlockTags& block, const std::vector<std::size_t>& keptPositions);
+    void replaceStyleAttributes(std::string& html, const BlockTags& block,
+                                const std::vector<std::size_t>& keptPositions);
 
     StyleCatalog m_styleCatalog;
 };

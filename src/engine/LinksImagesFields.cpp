@@ -7,6 +7,7 @@
 #include "text/TQvRegEx.h"
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace quillet {
@@ -19,104 +20,285 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The value of the attribute `name` of an element's text: the text after `name="` up to the next
-// double quote, where the name stands at the start of the text or after white space (so "Id" is
-// not found inside "TargetId"). Empty when absent.
-std::string_view attributeOf(std::string_view element, std::string_view name) {
-    std::string opener(name);
-    opener += "=\"";
-    for (std::size_t at = element.find(opener); at != kNone; at = element.find(opener, at + 1)) {
-        if (at != 0 && !isXmlSpace(element[at - 1]))
-            continue;
-        const std::size_t start = at + opener.size();
-        const std::size_t end = element.find('"', start);
-        if (end == kNone)
-            return {};
-        return element.substr(start, end - start);
-    }
-    return {};
+// The text strictly between the first open and the next close after it; empty when either is
+// missing (TextBetween without the copy).
+std::string_view textBetween(std::string_view text, std::string_view open, char close) {
+    const std::size_t at = FindLiteral(text, open);
+    if (at == kNone)
+        return {};
+    const std::size_t start = at + open.size();
+    const std::size_t end = FindByte(text, start, close);
+    return end == kNone ? std::string_view() : text.substr(start, end - start);
 }
 
-// Calls visit(id, target) for each relationship element of rels, in order, until it returns true.
-// An element runs from "<Relationship" and white space to the next ">"; its target is the text
-// between the first `Target="` in it and the next double quote.
+// The identifier and the target of a relationship element's text. The identifier is the value of
+// the first `Id="` that stands at the start or after white space (so "Id" is not taken inside
+// "TargetId"); the target is the text between the first `Target="` and the next double quote.
+// Either is empty when absent or unclosed. Each of these starts at an "=", so the element is read
+// once, from one "=" to the next.
+struct Relationship {
+    std::string_view id;
+    std::string_view target;
+
+    explicit Relationship(std::string_view element) {
+        constexpr std::string_view kId = "Id";
+        constexpr std::string_view kTarget = "Target";
+        bool idFound = false;
+        bool targetFound = false;
+        for (std::size_t eq = FindByte(element, 0, '='); eq != kNone && !(idFound && targetFound);
+             eq = FindByte(element, eq + 1, '=')) {
+            if (eq + 1 >= element.size() || element[eq + 1] != '"')
+                continue;
+            const std::string_view before = element.substr(0, eq);
+            if (!idFound && before.ends_with(kId) && (eq == kId.size() || isXmlSpace(element[eq - kId.size() - 1]))) {
+                idFound = true;
+                id = valueFrom(element, eq + 2);
+            } else if (!targetFound && before.ends_with(kTarget)) {
+                targetFound = true;
+                target = valueFrom(element, eq + 2);
+            }
+        }
+    }
+
+private:
+    // The text from start up to the next double quote; empty without one.
+    static std::string_view valueFrom(std::string_view element, std::size_t start) {
+        const std::size_t end = FindByte(element, start, '"');
+        return end == kNone ? std::string_view() : element.substr(start, end - start);
+    }
+};
+
+// Calls visit(relationship) for each relationship element of rels, in order, until it returns
+// true. An element runs from "<Relationship" and white space to the next ">".
 template <typename Visit>
 void forEachRelationship(std::string_view rels, Visit visit) {
     constexpr std::string_view kOpen = "<Relationship";
-    for (std::size_t at = rels.find(kOpen); at != kNone; at = rels.find(kOpen, at + kOpen.size())) {
+    for (std::size_t at = FindLiteral(rels, kOpen); at != kNone; at = FindLiteral(rels, kOpen, at + kOpen.size())) {
         const std::size_t attrs = at + kOpen.size();
         if (attrs >= rels.size() || !isXmlSpace(rels[attrs]))
             continue;
-        const std::size_t close = rels.find('>', attrs);
+        const std::size_t close = FindByte(rels, attrs, '>');
         const std::string_view element = rels.substr(attrs, close == kNone ? kNone : close - attrs);
-        if (visit(attributeOf(element, "Id"), TextBetween(element, "Target=\"", "\"")))
+        if (visit(Relationship(element)))
             return;
     }
 }
 
 // Relationship targets by identifier, read from the relationships part once, on the first
 // question. The first relationship with an identifier wins, as a search from the start would find.
+// Identifiers and targets are views into the part, which outlives the pass.
 class RelationshipTargets {
 public:
     explicit RelationshipTargets(std::string_view rels) : m_rels(rels) {}
 
-    const std::string& targetOf(std::string_view id) {
+    std::string_view targetOf(std::string_view id) {
         if (!m_built) {
-            forEachRelationship(m_rels, [this](std::string_view relId, std::string target) {
-                m_targets.try_emplace(std::string(relId), std::move(target));
+            m_targets.reserve(m_rels.size() / 128);
+            forEachRelationship(m_rels, [this](const Relationship& relationship) {
+                m_targets.try_emplace(relationship.id, relationship.target);
                 return false;
             });
             m_built = true;
         }
-        static const std::string kNoTarget;
-        const auto found = m_targets.find(std::string(id));
-        return found == m_targets.end() ? kNoTarget : found->second;
+        const auto found = m_targets.find(id);
+        return found == m_targets.end() ? std::string_view() : found->second;
     }
 
 private:
     std::string_view m_rels;
     bool m_built = false;
-    std::unordered_map<std::string, std::string> m_targets;
+    std::unordered_map<std::string_view, std::string_view> m_targets;
 };
 
-// Replaces every match of pattern in text by what replace(match) gives, walking the matches left to
-// right on SharedRegex; text inserted is never searched. The result is built in one buffer.
-template <typename Replace>
-std::string replaceMatches(const std::string& text, std::string_view pattern, Replace replace) {
-    TQvRegEx& regex = SharedRegex();
-    regex.SetSubject(text);
-    regex.SetPattern(pattern);
-    std::string out;
-    std::size_t copied = 0;
-    bool matched = false;
-    while (regex.MatchNext()) {
-        if (!matched)
-            out.reserve(text.size() + text.size() / 8);
-        matched = true;
-        const auto start = static_cast<std::size_t>(regex.MatchStart() - 1);
-        out.append(text, copied, start - copied);
-        out += replace(regex);
-        copied = static_cast<std::size_t>(regex.MatchEnd() - 1);
+// Appends the anchor element for one hyperlink match: to "#" + its anchor attribute, else to the
+// target of its relationship, around content. The reference and the content go in as they are.
+void appendLink(std::string& out, std::string_view match, std::string_view content, RelationshipTargets& targets) {
+    const std::string_view anchor = textBetween(match, "anchor=\"", '"');
+    out += "<a href=\"";
+    if (anchor.empty()) {
+        out += targets.targetOf(textBetween(match, "r:id=\"", '"'));
+    } else {
+        out += '#';
+        out += anchor;
     }
-    if (!matched)
-        return text;
-    out.append(text, copied);
-    return out;
+    out += "\">";
+    out += content;
+    out += "</a>";
 }
 
-// The anchor element for one hyperlink match: to "#" + its anchor attribute, else to the target of
-// its relationship, around content. The reference and the content go in as they are.
-std::string LinkReplace(std::string_view match, std::string_view content, RelationshipTargets& targets) {
-    const std::string anchor = AttrValue(match, "anchor");
-    std::string href = anchor.empty() ? targets.targetOf(TextBetween(match, "r:id=\"", "\"")) : "#" + anchor;
-    std::string element;
-    element.reserve(href.size() + content.size() + 16);
-    element += "<a href=\"";
-    element += href;
-    element += "\">";
-    element += content;
-    element += "</a>";
-    return element;
+// The first ">" at or after a position, for positions that do not decrease: a search that found a
+// ">" answers again for every position up to it, so tags that start inside one another are not
+// read again and again.
+class NextTagEnd {
+public:
+    explicit NextTagEnd(std::string_view text) : m_text(text) {}
+    std::size_t from(std::size_t at) {
+        if (m_searched == kNone || at < m_searched || (m_found != kNone && at > m_found)) {
+            m_searched = at;
+            m_found = FindByte(m_text, at, '>');
+        }
+        return m_found;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_searched = kNone;
+    std::size_t m_found = kNone;
+};
+
+// White space as the pattern engine's \s reads it.
+bool isPatternSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr std::string_view kHyperlinkStart = "<hyperlink";
+constexpr std::string_view kHyperlinkEnd = "</hyperlink>";
+
+// The pattern <hyperlink[^>]+/> (letters in either case): each empty hyperlink element becomes an
+// empty anchor. The text is copied only when it holds one.
+void replaceEmptyHyperlinks(std::string& text, RelationshipTargets& targets) {
+    const std::string_view in(text);
+    NextTagEnd tagEnd(in);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = FindLiteralFolded(in, kHyperlinkStart); at != kNone;) {
+        const std::size_t close = tagEnd.from(at + kHyperlinkStart.size());
+        if (close == kNone)
+            break;
+        if (close < at + kHyperlinkStart.size() + 2 || in[close - 1] != '/') {
+            at = FindLiteralFolded(in, kHyperlinkStart, at + 1);
+            continue;
+        }
+        if (out.empty())
+            out.reserve(in.size() + in.size() / 8);
+        out.append(in, copied, at - copied);
+        appendLink(out, in.substr(at, close + 1 - at), {}, targets);
+        copied = close + 1;
+        at = FindLiteralFolded(in, kHyperlinkStart, copied);
+    }
+    if (copied == 0)
+        return;
+    out.append(in, copied);
+    text = std::move(out);
+}
+
+// The pattern <hyperlink[^>]+>\s*(.*?)</hyperlink> (letters in either case, "." any byte): each
+// hyperlink element becomes an anchor around its content, which starts after the white space that
+// follows the start tag and ends at the first end tag.
+void replaceHyperlinks(std::string& text, RelationshipTargets& targets) {
+    const std::string_view in(text);
+    NextTagEnd tagEnd(in);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = FindLiteralFolded(in, kHyperlinkStart); at != kNone;) {
+        const std::size_t close = tagEnd.from(at + kHyperlinkStart.size());
+        if (close == kNone)
+            break;
+        if (close < at + kHyperlinkStart.size() + 1) {
+            at = FindLiteralFolded(in, kHyperlinkStart, at + 1);
+            continue;
+        }
+        std::size_t content = close + 1;
+        while (content < in.size() && isPatternSpace(in[content]))
+            ++content;
+        // A later start has its content no earlier, so without an end tag from here on none matches.
+        const std::size_t end = FindLiteralFolded(in, kHyperlinkEnd, content);
+        if (end == kNone)
+            break;
+        if (out.empty())
+            out.reserve(in.size() + in.size() / 8);
+        out.append(in, copied, at - copied);
+        const std::size_t after = end + kHyperlinkEnd.size();
+        appendLink(out, in.substr(at, after - at), in.substr(content, end - content), targets);
+        copied = after;
+        at = FindLiteralFolded(in, kHyperlinkStart, copied);
+    }
+    if (copied == 0)
+        return;
+    out.append(in, copied);
+    text = std::move(out);
+}
+
+// The pattern <bookmarkStart[^>]*? name="([^"]*)"[^>]*/> (letters in either case) replaced by
+// <a name="$1"/>, in place: the anchor is always shorter than the element it replaces.
+void replaceBookmarkStarts(std::string& text) {
+    constexpr std::string_view kStart = "<bookmarkStart";
+    constexpr std::string_view kName = " name=\"";
+    constexpr std::string_view kAnchorStart = "<a name=\"";
+    constexpr std::string_view kAnchorEnd = "\"/>";
+    const std::string_view in(text);
+    char* const base = text.data();
+    NextTagEnd tagEnd(in);
+    std::size_t written = 0;
+    std::size_t copied = 0;
+    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
+        const std::size_t close = tagEnd.from(at + kStart.size());
+        if (close == kNone)
+            break;
+        // The name attribute must start in the tag; its value may run past the tag's ">", and
+        // the element then ends at the first ">" after the value.
+        const std::string_view tag = in.substr(0, close);
+        std::size_t end = kNone;
+        std::size_t value = kNone;
+        std::size_t valueEnd = kNone;
+        for (std::size_t name = FindLiteralFolded(tag, kName, at + kStart.size()); name != kNone;
+             name = FindLiteralFolded(tag, kName, name + 1)) {
+            value = name + kName.size();
+            valueEnd = FindByte(in, value, '"');
+            if (valueEnd == kNone)
+                break;
+            const std::size_t elementEnd = valueEnd < close ? close : FindByte(in, valueEnd + 1, '>');
+            if (elementEnd != kNone && elementEnd >= valueEnd + 2 && in[elementEnd - 1] == '/') {
+                end = elementEnd;
+                break;
+            }
+        }
+        if (end == kNone) {
+            at = FindLiteralFolded(in, kStart, at + 1);
+            continue;
+        }
+        std::memmove(base + written, base + copied, at - copied);
+        written += at - copied;
+        std::memcpy(base + written, kAnchorStart.data(), kAnchorStart.size());
+        written += kAnchorStart.size();
+        std::memmove(base + written, base + value, valueEnd - value);
+        written += valueEnd - value;
+        std::memcpy(base + written, kAnchorEnd.data(), kAnchorEnd.size());
+        written += kAnchorEnd.size();
+        copied = end + 1;
+        at = FindLiteralFolded(in, kStart, copied);
+    }
+    if (copied == 0)
+        return;
+    std::memmove(base + written, base + copied, in.size() - copied);
+    text.resize(written + in.size() - copied);
+}
+
+// The pattern <bookMark[^>]+/> (letters in either case) deleted, in place.
+void deleteBookmarkTags(std::string& text) {
+    constexpr std::string_view kStart = "<bookmark";
+    const std::string_view in(text);
+    char* const base = text.data();
+    NextTagEnd tagEnd(in);
+    std::size_t written = 0;
+    std::size_t copied = 0;
+    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
+        const std::size_t close = tagEnd.from(at + kStart.size());
+        if (close == kNone)
+            break;
+        if (close < at + kStart.size() + 2 || in[close - 1] != '/') {
+            at = FindLiteralFolded(in, kStart, at + 1);
+            continue;
+        }
+        std::memmove(base + written, base + copied, at - copied);
+        written += at - copied;
+        copied = close + 1;
+        at = FindLiteralFolded(in, kStart, copied);
+    }
+    if (copied == 0)
+        return;
+    std::memmove(base + written, base + copied, in.size() - copied);
+    text.resize(written + in.size() - copied);
 }
 
 // The source of a picture as the page sees it. Pictures of the package's media folder are copied
@@ -144,7 +326,7 @@ std::string pageSource(std::string_view target, std::string_view mediaWord, std:
 // from the extent.
 std::string ImageReplace(std::string_view match, std::string_view mediaWord, const ConversionContext& ctx,
                          RelationshipTargets& targets) {
-    const std::string& target = targets.targetOf(TextBetween(match, "<a:blip r:embed=\"", "\""));
+    const std::string_view target = targets.targetOf(TextBetween(match, "<a:blip r:embed=\"", "\""));
     const std::string align = TextBetween(match, "<wp:align>", "</wp:align>");
     const std::string extent = SpanBetween(match, "<wp:extent", "/>");
     const std::string cx = AttrValue(extent, "cx");
@@ -168,9 +350,6 @@ constexpr std::string_view kDropCapNext = "<framePr dropCap=";
 constexpr std::string_view kParaStart = "<p>";
 constexpr std::string_view kParaEnd = "</p>";
 
-// A bookmark start with its name, matched inside the bookmark's own tag.
-constexpr std::string_view kBookmarkPattern = R"re(<bookmarkStart[^>]*? name="([^"]*)"[^>]*/>)re";
-
 constexpr std::string_view kFieldBegin = "<fldChar fldCharType=\"begin\"/>";
 constexpr std::string_view kFieldSeparator = "<fldChar fldCharType=\"separate\"/>";
 constexpr std::string_view kFieldEnd = "<fldChar fldCharType=\"end\"/>";
@@ -182,10 +361,10 @@ constexpr std::string_view kInstructionPattern = "<instrText(?:[^>]*/>|[^>]*>.*?
 
 std::string RelTarget(const ConversionContext& ctx, std::string_view id) {
     std::string found;
-    forEachRelationship(ctx.relsText, [&](std::string_view relId, std::string target) {
-        if (relId != id)
+    forEachRelationship(ctx.relsText, [&](const Relationship& relationship) {
+        if (relationship.id != id)
             return false;
-        found = std::move(target);
+        found = relationship.target;
         return true;
     });
     return found;
@@ -199,25 +378,39 @@ std::string EmuToPx(std::string_view emu) {
 void LinkPass(ConversionContext& ctx) {
     RelationshipTargets targets(ctx.relsText);
     // Empty hyperlink elements first, so that the walk over hyperlinks with content never starts at one.
-    ctx.workText = replaceMatches(ctx.workText, "<hyperlink[^>]+/>",
-                                  [&](TQvRegEx& regex) { return LinkReplace(regex.MatchText(), "", targets); });
-    // The content is taken after the white space that follows the start tag; a hyperlink without
-    // content gives an empty anchor and never reaches on to the next hyperlink's end.
-    ctx.workText = replaceMatches(ctx.workText, R"(<hyperlink[^>]+>\s*(.*?)</hyperlink>)", [&](TQvRegEx& regex) {
-        return LinkReplace(regex.MatchText(), regex.Submatch(1), targets);
-    });
+    replaceEmptyHyperlinks(ctx.workText, targets);
+    // A hyperlink without content gives an empty anchor and never reaches on to the next
+    // hyperlink's end.
+    replaceHyperlinks(ctx.workText, targets);
     // The match stays inside the bookmark's own tag, whatever characters its name holds and
     // wherever the name stands among its attributes.
-    RegexReplaceAll(ctx.workText, kBookmarkPattern, R"(<a name="$1"/>)");
-    RegexDeleteAll(ctx.workText, "<bookMark[^>]+/>");
+    replaceBookmarkStarts(ctx.workText);
+    deleteBookmarkTags(ctx.workText);
 }
 
 void ImagePass(ConversionContext& ctx, std::string_view mediaWord) {
+    // The pattern <drawing>.*?</drawing> (letters in either case, "." any byte): an empty drawing
+    // element does not reach on to the next one's end. The text is copied only when it holds one.
+    constexpr std::string_view kStart = "<drawing>";
+    constexpr std::string_view kEnd = "</drawing>";
     RelationshipTargets targets(ctx.relsText);
-    // ".*?" rather than ".+?": an empty drawing element must not reach on to the next one's end.
-    ctx.workText = replaceMatches(ctx.workText, "<drawing>.*?</drawing>", [&](TQvRegEx& regex) {
-        return ImageReplace(regex.MatchText(), mediaWord, ctx, targets);
-    });
+    const std::string_view in(ctx.workText);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone; at = FindLiteralFolded(in, kStart, copied)) {
+        const std::size_t end = FindLiteralFolded(in, kEnd, at + kStart.size());
+        if (end == kNone)
+            break;
+        if (out.empty())
+            out.reserve(in.size());
+        out.append(in, copied, at - copied);
+        copied = end + kEnd.size();
+        out += ImageReplace(in.substr(at, copied - at), mediaWord, ctx, targets);
+    }
+    if (copied == 0)
+        return;
+    out.append(in, copied);
+    ctx.workText = std::move(out);
 }
 
 void DropCapPass(ConversionContext& ctx) {
@@ -247,18 +440,18 @@ void DropCapPass(ConversionContext& ctx) {
 
 void FieldPass(ConversionContext& ctx) {
     std::string& text = ctx.workText;
-    if (text.find("<fldChar") == kNone)
+    if (FindLiteral(text, "<fldChar") == kNone)
         return;
     RegexDeleteAll(text, kInstructionPattern);
 
     // Without an exact begin marker, or an exact end marker after it, there is no region to cut:
     // the text stays as it is now rather than losing or repeating a stretch.
-    const std::size_t begin = text.find(kFieldBegin);
+    const std::size_t begin = FindLiteral(text, kFieldBegin);
     if (begin == kNone)
         return;
     std::size_t end = kNone;
-    for (std::size_t hit = text.find(kFieldEnd, begin + kFieldBegin.size()); hit != kNone;
-         hit = text.find(kFieldEnd, hit + kFieldEnd.size()))
+    for (std::size_t hit = FindLiteral(text, kFieldEnd, begin + kFieldBegin.size()); hit != kNone;
+         hit = FindLiteral(text, kFieldEnd, hit + kFieldEnd.size()))
         end = hit;
     if (end == kNone)
         return;
