@@ -196,6 +196,7 @@ int stopped(WorkFolder* work, int converted, std::size_t total) {
 } // namespace
 
 int main(int argc, char** argv) {
+    quillet::platform::PrepareMemoryForLargeTexts();
     installStopHandlers();
     const bool stdoutClosed = openStandardDescriptors();
 

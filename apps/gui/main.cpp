@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "TForm1.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    quillet::platform::PrepareMemoryForLargeTexts();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(quillet::kApplicationTitle));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));

@@ -247,7 +247,10 @@ std::string StripWordPrefixes(std::string_view xml) {
     };
 
     while (read < end) {
-        const auto* lt = static_cast<const char*>(std::memchr(read, '<', static_cast<std::size_t>(end - read)));
+        // Tags mostly follow one another directly: look at the next byte before calling memchr.
+        const auto* lt = *read == '<'
+                             ? read
+                             : static_cast<const char*>(std::memchr(read, '<', static_cast<std::size_t>(end - read)));
         if (lt == nullptr) {
             copyThrough(end);
             break;

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <iostream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quillet::platform {
 
 namespace {
@@ -38,6 +42,16 @@ void Notify(std::string_view text) {
         notifier(text);
     else
         std::cerr << "warning: " << text << '\n';
+}
+
+void PrepareMemoryForLargeTexts() {
+#if defined(__GLIBC__)
+    // Blocks up to 256 MB come from the heap rather than from a mapping of their own, and the
+    // heap keeps up to 512 MB of freed memory: a conversion's peak stays what it was, but the
+    // passes after the first reuse memory that is already mapped.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
 }
 
 std::string ApplicationDir() {

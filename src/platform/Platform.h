@@ -19,6 +19,12 @@ void PumpMessages();
 void SetNotifier(std::function<void(std::string_view)> notifier);
 void Notify(std::string_view text);
 
+// Sets the process's memory allocator up for texts of many megabytes that each pass allocates and
+// frees: freed blocks are kept for the next pass instead of being handed back to the system and
+// faulted in again page by page. Called once at start-up; does nothing where the allocator has no
+// such settings.
+void PrepareMemoryForLargeTexts();
+
 // Folder of the running executable, without a trailing separator.
 std::string ApplicationDir();
 
