@@ -4,9 +4,13 @@
 #include <array>
 #include <cstring>
 #include <string.h> // memrchr
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace quillet {
@@ -65,11 +69,66 @@ struct ByteProbe {
 // with "<" and ">", so a search that stops at every occurrence of the first byte stops at every
 // tag: this one tests sixteen places at once by the literal's first two and last two bytes (which
 // tell "<p>" from "<r>" and "</t>" from "</r>") and compares in full only where all fit.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILLET_FIND_AVX2 1
+// The blocks of findLong thirty-two places at a time, for processors with AVX2 (chosen at run
+// time, so that the program still runs on any x86-64). Returns the first match among the places
+// from `from` up to the last whole block, and sets `from` to the first place not yet tested.
+__attribute__((target("avx2"))) std::size_t findBlocksAvx2(std::string_view text, std::string_view literal,
+                                                           std::size_t& from, bool fold) {
+    const std::size_t m = literal.size();
+    const std::size_t lastStart = text.size() - m;
+    const char* base = text.data();
+    // For each of the four bytes tested: the byte to compare with, and what is OR-ed into the
+    // text's bytes first (0x20 folds A-Z when the byte is a letter and case is ignored).
+    const std::size_t offsets[4] = {0, m - 1, m > 2 ? std::size_t{1} : std::size_t{0}, m > 2 ? m - 2 : std::size_t{0}};
+    __m256i want[4];
+    __m256i folds[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto lower = foldAscii(static_cast<unsigned char>(literal[offsets[k]]));
+        const bool letter = fold && lower >= 'a' && lower <= 'z';
+        want[k] = _mm256_set1_epi8(static_cast<char>(letter ? lower : static_cast<unsigned char>(literal[offsets[k]])));
+        folds[k] = _mm256_set1_epi8(static_cast<char>(letter ? 0x20 : 0));
+    }
+    std::size_t i = from;
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        const char* block = base + i;
+        __m256i hits = _mm256_set1_epi8(static_cast<char>(0xff));
+        for (int k = 0; k < 4; ++k) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + offsets[k]));
+            hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(bytes, folds[k]), want[k]));
+        }
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+        while (mask != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+            if (m <= 4 || literalAt(block + k, literal, fold)) {
+                from = i;
+                return i + k;
+            }
+            mask &= mask - 1;
+        }
+    }
+    from = i;
+    return kNone;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 std::size_t findLong(std::string_view text, std::string_view literal, std::size_t from, bool fold) {
     const std::size_t m = literal.size();
     const std::size_t lastStart = text.size() - m;
     const char* base = text.data();
     std::size_t i = from;
+#if defined(QUILLET_FIND_AVX2)
+    if (i + 32 <= lastStart + 1 && hasAvx2()) {
+        if (const std::size_t hit = findBlocksAvx2(text, literal, i, fold); hit != kNone)
+            return hit;
+    }
+#endif
 #if defined(__SSE2__)
     // A block's loads reach base + i + m - 1 + 15; a text too short for one block skips the set-up.
     if (i + 16 <= lastStart + 1) {
