@@ -229,13 +229,15 @@ $(du -sk "$work/batch50" | awk '{printf "%.1f MB", $1 / 1024}') of packages; med
 fi
 
 # ---- the report
+# Only the first line of each tool's version text is wanted; sed reads the rest too, so no writer
+# is cut off by a closed pipe (which pipefail would count as a failure).
 machine=(--date "$(date -u '+%Y-%m-%d %H:%M UTC')" --cores "$(nproc)"
-         --cpu "$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
+         --cpu "$(lscpu | awk '/^Model name:/ && !n++ {sub(/^Model name: */, ""); print}')"
          --memory "$(awk '/^MemTotal:/{printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
-         --quillet "$("$cli" --version 2>/dev/null | head -1), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
-         --pandoc "$(pandoc --version | head -1)"
+         --quillet "$("$cli" --version 2>/dev/null | sed -n 1p), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
+         --pandoc "$(pandoc --version | sed -n 1p)"
          --mammoth "mammoth $(node -p "require('$mammoth_dir/package.json').version") on Node $(node --version)"
-         --floor "$(unzip -v | head -1 | awk '{print "unzip " $2}')"
+         --floor "$(unzip -v | awk 'NR == 1 {print "unzip " $2}')"
          --repeats "$repeats" --corpus-dir "$corpus" --jobs-note "$jobs_note")
 report=$(python3 "$bench/peer_report.py" "${machine[@]}" "$results")
 echo "$report"
