@@ -7,7 +7,6 @@
 #include "text/TQvRegEx.h"
 
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 namespace quillet {
@@ -227,10 +226,8 @@ void replaceBookmarkStarts(std::string& text) {
     constexpr std::string_view kAnchorStart = "<a name=\"";
     constexpr std::string_view kAnchorEnd = "\"/>";
     const std::string_view in(text);
-    char* const base = text.data();
     NextTagEnd tagEnd(in);
-    std::size_t written = 0;
-    std::size_t copied = 0;
+    InPlaceEdit edit(text);
     for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
         const std::size_t close = tagEnd.from(at + kStart.size());
         if (close == kNone)
@@ -257,31 +254,24 @@ void replaceBookmarkStarts(std::string& text) {
             at = FindLiteralFolded(in, kStart, at + 1);
             continue;
         }
-        std::memmove(base + written, base + copied, at - copied);
-        written += at - copied;
-        std::memcpy(base + written, kAnchorStart.data(), kAnchorStart.size());
-        written += kAnchorStart.size();
-        std::memmove(base + written, base + value, valueEnd - value);
-        written += valueEnd - value;
-        std::memcpy(base + written, kAnchorEnd.data(), kAnchorEnd.size());
-        written += kAnchorEnd.size();
-        copied = end + 1;
-        at = FindLiteralFolded(in, kStart, copied);
+        // The value moves towards the front: what is written before it, the anchor's start, is
+        // shorter than the element's name and the attribute name that stood before it.
+        edit.keep(at);
+        edit.put(kAnchorStart);
+        edit.put(in.substr(value, valueEnd - value));
+        edit.put(kAnchorEnd);
+        edit.skipTo(end + 1);
+        at = FindLiteralFolded(in, kStart, end + 1);
     }
-    if (copied == 0)
-        return;
-    std::memmove(base + written, base + copied, in.size() - copied);
-    text.resize(written + in.size() - copied);
+    edit.finish();
 }
 
 // The pattern <bookMark[^>]+/> (letters in either case) deleted, in place.
 void deleteBookmarkTags(std::string& text) {
     constexpr std::string_view kStart = "<bookmark";
     const std::string_view in(text);
-    char* const base = text.data();
     NextTagEnd tagEnd(in);
-    std::size_t written = 0;
-    std::size_t copied = 0;
+    InPlaceEdit edit(text);
     for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
         const std::size_t close = tagEnd.from(at + kStart.size());
         if (close == kNone)
@@ -290,15 +280,10 @@ void deleteBookmarkTags(std::string& text) {
             at = FindLiteralFolded(in, kStart, at + 1);
             continue;
         }
-        std::memmove(base + written, base + copied, at - copied);
-        written += at - copied;
-        copied = close + 1;
-        at = FindLiteralFolded(in, kStart, copied);
+        edit.replace(at, close + 1);
+        at = FindLiteralFolded(in, kStart, close + 1);
     }
-    if (copied == 0)
-        return;
-    std::memmove(base + written, base + copied, in.size() - copied);
-    text.resize(written + in.size() - copied);
+    edit.finish();
 }
 
 // The source of a picture as the page sees it. Pictures of the package's media folder are copied

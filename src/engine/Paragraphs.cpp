@@ -11,7 +11,6 @@
 #include <emmintrin.h>
 #endif
 #include <array>
-#include <cstring>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -758,15 +757,8 @@ namespace {
 // set; the search goes on after each deletion, in the text as it was.
 void deleteRunTags(std::string& text, bool withProperties) {
     const std::size_t size = text.size();
-    char* const data = text.data();
-    std::size_t write = 0;
-    std::size_t copied = 0;
-    auto cut = [&](std::size_t from, std::size_t to) {
-        if (write != copied)
-            std::memmove(data + write, data + copied, from - copied);
-        write += from - copied;
-        copied = to;
-    };
+    const char* const data = text.data();
+    InPlaceEdit edit(text);
     for (std::size_t at = 0; (at = findPair(text, at, '<', 'r', 0x20)) != kNone; ++at) {
         if (withProperties) {
             if (!startsWithIgnoringCase(text, at, "<rpr>"))
@@ -774,7 +766,7 @@ void deleteRunTags(std::string& text, bool withProperties) {
             const std::size_t end = FindLiteralFolded(text, "</rpr>", at + 5);
             if (end == kNone)
                 break;
-            cut(at, end + 6);
+            edit.replace(at, end + 6);
             at = end + 5;
         } else {
             std::size_t tagEnd = at + 2;
@@ -782,36 +774,26 @@ void deleteRunTags(std::string& text, bool withProperties) {
                 ++tagEnd;
             if (tagEnd == size)
                 break;
-            cut(at, tagEnd + 1);
+            edit.replace(at, tagEnd + 1);
             at = tagEnd;
         }
     }
-    if (copied == 0)
-        return;
-    cut(size, size);
-    text.resize(write);
+    edit.finish();
 }
 
 // Deletes every "</r>" (letter case ignored) in place.
 void deleteRunEndTags(std::string& text) {
     const std::size_t size = text.size();
-    char* const data = text.data();
-    std::size_t write = 0;
-    std::size_t copied = 0;
+    const char* const data = text.data();
+    InPlaceEdit edit(text);
     const Probe<3> runEnd{{'<', '/', 'r'}, {0, 0, 0x20}};
     for (std::size_t at = 0; (at = findProbe(text, at, runEnd)) != kNone; ++at) {
         if (at + 3 >= size || !isLetterIgnoringCase(data[at + 2], 'r') || data[at + 3] != '>')
             continue;
-        if (write != copied)
-            std::memmove(data + write, data + copied, at - copied);
-        write += at - copied;
-        copied = at + 4;
+        edit.replace(at, at + 4);
         at += 3;
     }
-    if (copied == 0)
-        return;
-    std::memmove(data + write, data + copied, size - copied);
-    text.resize(write + size - copied);
+    edit.finish();
 }
 
 } // namespace

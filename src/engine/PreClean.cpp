@@ -186,9 +186,7 @@ void ReplaceTags(std::string& text, std::initializer_list<std::string_view> pref
     std::vector<Candidate> candidates;
     for (const std::string_view prefix : prefixes)
         candidates.push_back({prefix, FindLiteralFolded(text, prefix, 0)});
-    char* const base = text.data();
-    std::size_t write = 0;
-    std::size_t read = 0; // the bytes before it are handled; from it on the text is untouched
+    InPlaceEdit edit(text);
     std::size_t from = 0;
     for (;;) {
         std::size_t start = kNone;
@@ -213,15 +211,10 @@ void ReplaceTags(std::string& text, std::initializer_list<std::string_view> pref
             from = start + 1;
             continue;
         }
-        std::memmove(base + write, base + read, start - read);
-        write += start - read;
-        std::memcpy(base + write, replacement.data(), replacement.size());
-        write += replacement.size();
-        read = gt + 1;
-        from = read;
+        edit.replace(start, gt + 1, replacement);
+        from = gt + 1;
     }
-    std::memmove(base + write, base + read, text.size() - read);
-    text.resize(write + text.size() - read);
+    edit.finish();
 }
 
 constexpr std::string_view kPrefix = "w:";

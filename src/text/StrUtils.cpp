@@ -421,20 +421,12 @@ void ReplaceAllInPlace(std::string& text, std::string_view find, std::string_vie
         text = ReplaceAll(text, find, replacement, ignoreCase);
         return;
     }
-    // The write position never passes the read position, so the text is rewritten from front to back.
-    char* base = text.data();
-    std::size_t write = hit;
-    std::size_t read = hit;
+    InPlaceEdit edit(text);
     while (hit != kNone) {
-        std::memmove(base + write, base + read, hit - read);
-        write += hit - read;
-        std::memcpy(base + write, replacement.data(), replacement.size());
-        write += replacement.size();
-        read = hit + find.size();
-        hit = findAt(text, find, read, ignoreCase);
+        edit.replace(hit, hit + find.size(), replacement);
+        hit = findAt(text, find, hit + find.size(), ignoreCase);
     }
-    std::memmove(base + write, base + read, text.size() - read);
-    text.resize(write + text.size() - read);
+    edit.finish();
 }
 
 StringList SplitString(std::string_view text, std::string_view separator) {

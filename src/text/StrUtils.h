@@ -7,6 +7,7 @@
 // past the end stops at the end.
 
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,47 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
 // ReplaceAll on text itself: the same bytes, without a copy when nothing is found, and edited in
 // place when the replacement is not longer than find.
 void ReplaceAllInPlace(std::string& text, std::string_view find, std::string_view replacement, bool ignoreCase = false);
+
+// Rewrites a text in place, front to back, where each stretch is replaced by a text no longer than
+// itself, so the write position never passes the read position. Positions are those of the text as
+// it was; the text is only valid again after finish().
+class InPlaceEdit {
+public:
+    explicit InPlaceEdit(std::string& text) : m_text(text) {}
+
+    // Keeps the unread bytes before at (at >= the read position).
+    void keep(std::size_t at) {
+        if (m_write != m_read)
+            std::memmove(m_text.data() + m_write, m_text.data() + m_read, at - m_read);
+        m_write += at - m_read;
+        m_read = at;
+    }
+    // Writes bytes from outside the text or from its unread part.
+    void put(std::string_view bytes) {
+        if (bytes.empty())
+            return;
+        std::memmove(m_text.data() + m_write, bytes.data(), bytes.size());
+        m_write += bytes.size();
+    }
+    // Drops the unread bytes before at.
+    void skipTo(std::size_t at) { m_read = at; }
+    // Replaces the bytes [from, to) by replacement.
+    void replace(std::size_t from, std::size_t to, std::string_view replacement = {}) {
+        keep(from);
+        put(replacement);
+        m_read = to;
+    }
+    // Keeps the rest and gives the text its new length.
+    void finish() {
+        keep(m_text.size());
+        m_text.resize(m_write);
+    }
+
+private:
+    std::string& m_text;
+    std::size_t m_write = 0;
+    std::size_t m_read = 0;
+};
 
 // The pieces between separators. The byte right after a separator never starts another one, and
 // the last byte of the text is never taken as the start of a separator (see the tests for the

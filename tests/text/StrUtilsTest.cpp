@@ -165,6 +165,31 @@ TEST(StrUtilsTest, ReplaceAllInPlaceGivesTheBytesOfReplaceAll) {
     }
 }
 
+// Edits in place: stretches dropped, replaced by shorter texts, and bytes of the unread part moved
+// towards the front, as the bookmark rewrite does; no edit leaves the text as it was.
+TEST(StrUtilsTest, InPlaceEditRewritesFrontToBack) {
+    std::string text = R"(x<bookmarkStart id="1" name="a-b"/>y<bookmarkEnd id="1"/>z)";
+    const std::string before = text;
+    const std::size_t start = text.find("<bookmarkStart");
+    const std::size_t value = text.find("a-b");
+    const std::size_t end = text.find("<bookmarkEnd");
+    const std::string_view in(text);
+    InPlaceEdit edit(text);
+    edit.keep(start);
+    edit.put("<a name=\"");
+    edit.put(in.substr(value, 3));
+    edit.put("\"/>");
+    edit.skipTo(value + 6);
+    edit.replace(end, before.find('z'));
+    edit.finish();
+    EXPECT_EQ(text, R"(x<a name="a-b"/>yz)");
+
+    std::string untouched = before;
+    InPlaceEdit none(untouched);
+    none.finish();
+    EXPECT_EQ(untouched, before);
+}
+
 // The literal searches test many places at once over long texts; every place, every letter case
 // and both ends of the text must still be found as a plain byte-by-byte search finds them.
 TEST(StrUtilsTest, LiteralSearchesAgreeWithAPlainSearch) {
