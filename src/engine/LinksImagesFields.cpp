@@ -153,38 +153,18 @@ bool isPatternSpace(char c) {
 constexpr std::string_view kHyperlinkStart = "<hyperlink";
 constexpr std::string_view kHyperlinkEnd = "</hyperlink>";
 
-// The pattern <hyperlink[^>]+/> (letters in either case): each empty hyperlink element becomes an
-// empty anchor. The text is copied only when it holds one.
-void replaceEmptyHyperlinks(std::string& text, RelationshipTargets& targets) {
-    const std::string_view in(text);
-    NextTagEnd tagEnd(in);
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = FindLiteralFolded(in, kHyperlinkStart); at != kNone;) {
-        const std::size_t close = tagEnd.from(at + kHyperlinkStart.size());
-        if (close == kNone)
-            break;
-        if (close < at + kHyperlinkStart.size() + 2 || in[close - 1] != '/') {
-            at = FindLiteralFolded(in, kHyperlinkStart, at + 1);
-            continue;
-        }
-        if (out.empty())
-            out.reserve(in.size() + in.size() / 8);
-        out.append(in, copied, at - copied);
-        appendLink(out, in.substr(at, close + 1 - at), {}, targets);
-        copied = close + 1;
-        at = FindLiteralFolded(in, kHyperlinkStart, copied);
-    }
-    if (copied == 0)
-        return;
-    out.append(in, copied);
-    text = std::move(out);
-}
+// One hyperlink match at a start tag: the whole element and the anchor's content.
+struct HyperlinkMatch {
+    std::size_t end = 0; // past the element
+    std::string_view content;
+};
 
-// The pattern <hyperlink[^>]+>\s*(.*?)</hyperlink> (letters in either case, "." any byte): each
-// hyperlink element becomes an anchor around its content, which starts after the white space that
-// follows the start tag and ends at the first end tag.
-void replaceHyperlinks(std::string& text, RelationshipTargets& targets) {
+// Each hyperlink element, found left to right, becomes an anchor. With withContent unset the
+// pattern is <hyperlink[^>]+/>: an empty element, an empty anchor. With it set the pattern is
+// <hyperlink[^>]+>\s*(.*?)</hyperlink> ("." any byte): the anchor holds the content, which starts
+// after the white space that follows the start tag and ends at the first end tag. Letters match
+// in either case. The text is copied only when it holds a match.
+void replaceHyperlinks(std::string& text, RelationshipTargets& targets, bool withContent) {
     const std::string_view in(text);
     NextTagEnd tagEnd(in);
     std::string out;
@@ -193,23 +173,30 @@ void replaceHyperlinks(std::string& text, RelationshipTargets& targets) {
         const std::size_t close = tagEnd.from(at + kHyperlinkStart.size());
         if (close == kNone)
             break;
-        if (close < at + kHyperlinkStart.size() + 1) {
+        // "[^>]+" takes at least one byte; an empty element also needs its "/" before the ">".
+        const std::size_t attributes = close - (at + kHyperlinkStart.size());
+        const bool fits = withContent ? attributes >= 1 : attributes >= 2 && in[close - 1] == '/';
+        if (!fits) {
             at = FindLiteralFolded(in, kHyperlinkStart, at + 1);
             continue;
         }
-        std::size_t content = close + 1;
-        while (content < in.size() && isPatternSpace(in[content]))
-            ++content;
-        // A later start has its content no earlier, so without an end tag from here on none matches.
-        const std::size_t end = FindLiteralFolded(in, kHyperlinkEnd, content);
-        if (end == kNone)
-            break;
+        HyperlinkMatch match{close + 1, {}};
+        if (withContent) {
+            std::size_t content = close + 1;
+            while (content < in.size() && isPatternSpace(in[content]))
+                ++content;
+            // A later start has its content no earlier, so without an end tag from here on none
+            // matches.
+            const std::size_t end = FindLiteralFolded(in, kHyperlinkEnd, content);
+            if (end == kNone)
+                break;
+            match = {end + kHyperlinkEnd.size(), in.substr(content, end - content)};
+        }
         if (out.empty())
             out.reserve(in.size() + in.size() / 8);
         out.append(in, copied, at - copied);
-        const std::size_t after = end + kHyperlinkEnd.size();
-        appendLink(out, in.substr(at, after - at), in.substr(content, end - content), targets);
-        copied = after;
+        appendLink(out, in.substr(at, match.end - at), match.content, targets);
+        copied = match.end;
         at = FindLiteralFolded(in, kHyperlinkStart, copied);
     }
     if (copied == 0)
@@ -363,10 +350,10 @@ std::string EmuToPx(std::string_view emu) {
 void LinkPass(ConversionContext& ctx) {
     RelationshipTargets targets(ctx.relsText);
     // Empty hyperlink elements first, so that the walk over hyperlinks with content never starts at one.
-    replaceEmptyHyperlinks(ctx.workText, targets);
+    replaceHyperlinks(ctx.workText, targets, false);
     // A hyperlink without content gives an empty anchor and never reaches on to the next
     // hyperlink's end.
-    replaceHyperlinks(ctx.workText, targets);
+    replaceHyperlinks(ctx.workText, targets, true);
     // The match stays inside the bookmark's own tag, whatever characters its name holds and
     // wherever the name stands among its attributes.
     replaceBookmarkStarts(ctx.workText);

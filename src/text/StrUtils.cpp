@@ -64,11 +64,6 @@ struct ByteProbe {
 };
 #endif
 
-// 0-based index of the first occurrence of literal (at least two bytes) that starts at or after
-// from, comparing with A-Z folded to a-z when fold is set; npos when there is none. Markup is dense
-// with "<" and ">", so a search that stops at every occurrence of the first byte stops at every
-// tag: this one tests sixteen places at once by the literal's first two and last two bytes (which
-// tell "<p>" from "<r>" and "</t>" from "</r>") and compares in full only where all fit.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILLET_FIND_AVX2 1
 // The blocks of findLong thirty-two places at a time, for processors with AVX2 (chosen at run
@@ -118,6 +113,12 @@ bool hasAvx2() {
 }
 #endif
 
+// 0-based index of the first occurrence of literal (at least two bytes) that starts at or after
+// from, comparing with A-Z folded to a-z when fold is set; npos when there is none. Markup is dense
+// with "<" and ">", so a search that stops at every occurrence of the first byte stops at every
+// tag: this one tests thirty-two (AVX2) or sixteen places at once by the literal's first two and
+// last two bytes (which tell "<p>" from "<r>" and "</t>" from "</r>") and compares in full only
+// where all fit.
 std::size_t findLong(std::string_view text, std::string_view literal, std::size_t from, bool fold) {
     const std::size_t m = literal.size();
     const std::size_t lastStart = text.size() - m;

@@ -355,11 +355,8 @@ bool TQvRegEx::Impl::search(Pos startPos) {
         const std::string_view text(subject.data(), length);
         const std::string_view prefix = compiled->prefix;
         const bool folded = compiled->prefixFolded;
-        const auto next = [&](std::size_t from) -> std::size_t {
-            if (!folded)
-                return FindLiteral(text, prefix, from);
-            const Pos at = PosFrom(text, prefix, static_cast<Pos>(from) + 1, true);
-            return at == 0 ? std::string_view::npos : static_cast<std::size_t>(at - 1);
+        const auto next = [&](std::size_t from) {
+            return folded ? FindLiteralFolded(text, prefix, from) : FindLiteral(text, prefix, from);
         };
         for (std::size_t at = next(offset); at != std::string_view::npos; at = next(at + 1)) {
             rc = run(compiled->anchored.get(), at);
