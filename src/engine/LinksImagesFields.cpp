@@ -125,26 +125,6 @@ void appendLink(std::string& out, std::string_view match, std::string_view conte
     out += "</a>";
 }
 
-// The first ">" at or after a position, for positions that do not decrease: a search that found a
-// ">" answers again for every position up to it, so tags that start inside one another are not
-// read again and again.
-class NextTagEnd {
-public:
-    explicit NextTagEnd(std::string_view text) : m_text(text) {}
-    std::size_t from(std::size_t at) {
-        if (m_searched == kNone || at < m_searched || (m_found != kNone && at > m_found)) {
-            m_searched = at;
-            m_found = FindByte(m_text, at, '>');
-        }
-        return m_found;
-    }
-
-private:
-    std::string_view m_text;
-    std::size_t m_searched = kNone;
-    std::size_t m_found = kNone;
-};
-
 // White space as the pattern engine's \s reads it.
 bool isPatternSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -166,7 +146,7 @@ struct HyperlinkMatch {
 // in either case. The text is copied only when it holds a match.
 void replaceHyperlinks(std::string& text, RelationshipTargets& targets, bool withContent) {
     const std::string_view in(text);
-    NextTagEnd tagEnd(in);
+    ForwardFinder tagEnd(in, ">");
     std::string out;
     std::size_t copied = 0;
     for (std::size_t at = FindLiteralFolded(in, kHyperlinkStart); at != kNone;) {
@@ -213,7 +193,7 @@ void replaceBookmarkStarts(std::string& text) {
     constexpr std::string_view kAnchorStart = "<a name=\"";
     constexpr std::string_view kAnchorEnd = "\"/>";
     const std::string_view in(text);
-    NextTagEnd tagEnd(in);
+    ForwardFinder tagEnd(in, ">");
     InPlaceEdit edit(text);
     for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
         const std::size_t close = tagEnd.from(at + kStart.size());
@@ -257,7 +237,7 @@ void replaceBookmarkStarts(std::string& text) {
 void deleteBookmarkTags(std::string& text) {
     constexpr std::string_view kStart = "<bookmark";
     const std::string_view in(text);
-    NextTagEnd tagEnd(in);
+    ForwardFinder tagEnd(in, ">");
     InPlaceEdit edit(text);
     for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
         const std::size_t close = tagEnd.from(at + kStart.size());

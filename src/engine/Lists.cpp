@@ -64,28 +64,6 @@ private:
     std::size_t m_last = kNone;
 };
 
-// The first occurrence of a literal at or after an offset, for offsets asked in an order that
-// never decreases: an occurrence found before is given again while it still lies at or after the
-// offset, and a search that found none is not repeated, so the questions cost one sweep.
-class NextOccurrence {
-public:
-    NextOccurrence(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
-
-    std::size_t atOrAfter(std::size_t offset) {
-        if (!m_valid || (m_next != kNone && m_next < offset)) {
-            m_next = FindLiteral(m_text, m_literal, offset);
-            m_valid = true;
-        }
-        return m_next;
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_literal;
-    std::size_t m_next = kNone;
-    bool m_valid = false;
-};
-
 // Whether a stretch of the text keeps a character once every tag is deleted from it, a tag being
 // "<", at least one further character and the next ">" (what the pattern "<[^>]+>" matches), so a
 // blank or a line break between tags counts as text. Stretches are asked for with starts that
@@ -469,7 +447,7 @@ void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = true;
 
     LastOccurrence paragraphStarts(text, kParaStart);
-    NextOccurrence numberingEnds(text, kNumPrEnd);
+    ForwardFinder numberingEnds(text, kNumPrEnd);
     TagFreeText tagFree(text);
     std::vector<Insertion> insertions;
     while (pos != kNone) {
@@ -477,7 +455,7 @@ void ListItemPass(ConversionContext& ctx) {
         // A numbering element after the last paragraph end belongs to no paragraph.
         if (end == kNone)
             break;
-        const std::size_t numPrEnd = numberingEnds.atOrAfter(pos);
+        const std::size_t numPrEnd = numberingEnds.from(pos);
         const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
         const std::size_t from = paragraphStarts.atOrBefore(pos);
         // Without a paragraph start before it, the paragraph counts from the first byte through

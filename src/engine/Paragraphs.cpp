@@ -4,7 +4,6 @@
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
 #include "text/StrUtils.h"
-#include "text/TQvRegEx.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -136,12 +135,6 @@ std::size_t findIn(std::string_view text, std::string_view literal, std::size_t 
     return kNone;
 }
 
-// A run with properties: its start tag, "<rPr>" right after it, the properties and the content
-// (group 1). Either part may be empty: a match must never leave its run, or the next run's text
-// would be read as properties and lost. Only the run with a replacement that needs expanding goes
-// through the regular expression; findRunWithProperties finds the same matches without it.
-constexpr std::string_view kRunWithProperties = "<r[^>]*><rPr>.*?</rPr>(.*?)</r>";
-
 // The searches of these passes ignore letter case. Every letter in their literals is a plain ASCII
 // letter, whose only other case is the ASCII one.
 bool isLetterIgnoringCase(char c, char lower) {
@@ -205,31 +198,6 @@ std::string slotsToCss(const DeclarationSlots& slots) {
     return css;
 }
 
-// Repeated searches for one literal from positions that mostly move forward. A hit found earlier
-// is reused while it still lies at or after the new start, so a walk whose searches overlap (many
-// starts before one distant hit) stays linear.
-class ForwardFinder {
-public:
-    ForwardFinder(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
-
-    // Position of the first occurrence at or after from, or kNone.
-    std::size_t from(std::size_t from) {
-        if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
-            m_hit = findIn(m_text, m_literal, from);
-            m_from = from;
-            m_valid = true;
-        }
-        return m_hit;
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_literal;
-    std::size_t m_from = 0;
-    std::size_t m_hit = kNone;
-    bool m_valid = false;
-};
-
 // A tag put around the content of the runs whose properties hold its marker.
 struct RunWrap {
     std::string_view marker;
@@ -282,8 +250,8 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
     constexpr std::string_view kPropertiesEnd = "</rPr>";
     constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
     s.insertions.clear();
-    ForwardFinder runEnd(text, "</r>");
-    ForwardFinder propertiesEnd(text, kPropertiesEnd);
+    ForwardFinder runEnd(text, "</r>", findIn);
+    ForwardFinder propertiesEnd(text, kPropertiesEnd, findIn);
     for (std::size_t k = 0; k < wraps.size(); ++k) {
         const std::string_view marker = wraps[k].marker;
         if (marker.empty())
@@ -339,7 +307,10 @@ void wrapRuns(std::string& holder, std::span<const RunWrap> wraps) {
     holder = std::move(out);
 }
 
-// A match of kRunWithProperties: [start, end) the whole run, [contentStart, contentEnd) group 1.
+// A run with properties, as the pattern <r[^>]*><rPr>.*?</rPr>(.*?)</r> matches it: its start tag,
+// "<rPr>" right after it, the properties and the content (group 1). Either part may be empty: a
+// match must never leave its run, or the next run's text would be read as properties and lost.
+// [start, end) is the whole run, [contentStart, contentEnd) group 1.
 struct RunMatch {
     std::size_t start = 0;
     std::size_t contentStart = 0;
@@ -347,7 +318,7 @@ struct RunMatch {
     std::size_t end = 0;
 };
 
-// The first match of kRunWithProperties (letter case ignored, "." matching any byte) that starts
+// The first run with properties (letter case ignored, "." matching any byte) that starts
 // at or after from. A start tag "<r..." reaches to the first ">" after it, which must be followed
 // by "<rPr>"; the properties end at the first "</rPr>" after that and the content at the first
 // "</r>" after the properties. When either end tag is missing, no later start can match either.

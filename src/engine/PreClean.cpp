@@ -46,31 +46,6 @@ bool equalsFoldedAt(std::string_view text, std::size_t at, std::string_view lite
     return true;
 }
 
-// The end tag of one element name, looked for from positions that only move forward: a hit found
-// earlier is reused while it lies at or after the new start, and a search that found nothing is
-// never repeated, so a text full of start tags whose end tag never comes is searched once.
-class EndTagFinder {
-public:
-    explicit EndTagFinder(std::string_view name) : m_literal("</" + std::string(name) + ">") {}
-
-    // 0-based offset just past the first end tag at or after from (letter case ignored), or npos.
-    std::size_t endFrom(std::string_view text, std::size_t from) {
-        if (!m_searched || from < m_from || (m_hit != std::string_view::npos && m_hit < from)) {
-            const Pos hit = PosFrom(text, m_literal, static_cast<Pos>(from) + 1, true);
-            m_hit = hit == 0 ? std::string_view::npos : static_cast<std::size_t>(hit - 1);
-            m_from = from;
-            m_searched = true;
-        }
-        return m_hit == std::string_view::npos ? m_hit : m_hit + m_literal.size();
-    }
-
-private:
-    std::string m_literal;
-    std::size_t m_from = 0;
-    std::size_t m_hit = std::string_view::npos;
-    bool m_searched = false;
-};
-
 // Deletes, left to right, every element named one of names (in that order of preference, letter
 // case ignored): its start tag, "<" + name followed by ">" or by white space and anything up to the
 // first ">" that has no "/" before it, and everything through the first end tag of the same name
@@ -81,8 +56,18 @@ private:
 // start tag that is never closed.
 void DeleteElements(std::string& text, std::initializer_list<std::string_view> names, bool selfClosed) {
     constexpr std::size_t kNone = std::string_view::npos;
-    std::vector<EndTagFinder> endTags(names.begin(), names.end());
     const std::string_view in = text;
+    std::vector<std::string> endTagTexts;
+    for (const std::string_view name : names)
+        endTagTexts.push_back("</" + std::string(name) + ">");
+    std::vector<ForwardFinder> endTags;
+    for (const std::string& endTag : endTagTexts)
+        endTags.emplace_back(in, endTag, FindLiteralFolded);
+    // Offset just past the end tag at or after from, or kNone.
+    const auto endFrom = [&](std::size_t name, std::size_t from) {
+        const std::size_t at = endTags[name].from(from);
+        return at == kNone ? kNone : at + endTagTexts[name].size();
+    };
     // The first two letters of the names, case folded: most tags are turned away by them alone.
     const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); };
     std::bitset<65536> starts;
@@ -92,16 +77,15 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
     const auto elementEnd = [&](std::size_t lt) {
         if (lt + 2 >= in.size() || !starts.test(fold(in[lt + 1]) << 8 | fold(in[lt + 2])))
             return kNone;
-        std::size_t i = 0;
-        for (const std::string_view name : names) {
-            EndTagFinder& endTag = endTags[i++];
+        for (std::size_t nameIndex = 0; nameIndex < names.size(); ++nameIndex) {
+            const std::string_view name = names.begin()[nameIndex];
             if (!equalsFoldedAt(in, lt + 1, name))
                 continue;
             const std::size_t q = lt + 1 + name.size();
             if (q >= in.size())
                 continue;
             if (in[q] == '>') {
-                if (const std::size_t end = endTag.endFrom(in, q + 1); end != kNone)
+                if (const std::size_t end = endFrom(nameIndex, q + 1); end != kNone)
                     return end;
             } else if (in[q] == '/') {
                 if (selfClosed && q + 1 < in.size() && in[q + 1] == '>')
@@ -113,7 +97,7 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
                 if (in[gt - 1] == '/') {
                     if (selfClosed)
                         return gt + 1;
-                } else if (const std::size_t end = endTag.endFrom(in, gt + 1); end != kNone) {
+                } else if (const std::size_t end = endFrom(nameIndex, gt + 1); end != kNone) {
                     return end;
                 }
             }

@@ -42,6 +42,36 @@ std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, s
 // 0-based index of the first byte c at or after from, or npos. Where the byte occurs every few
 // dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
 std::size_t FindByte(std::string_view text, std::size_t from, char c);
+// Searches for one literal in one text from starts that mostly move forward. A hit found before is
+// given again while it still lies at or after the new start, and a search that found nothing is
+// not repeated for a later start, so a walk whose searches overlap (many starts before one distant
+// hit, or many with no hit at all) costs one sweep of the text. A start before the one searched
+// from last searches afresh. search is the literal search to use (FindLiteral by default).
+class ForwardFinder {
+public:
+    using Search = std::size_t (*)(std::string_view text, std::string_view literal, std::size_t from);
+
+    ForwardFinder(std::string_view text, std::string_view literal, Search search = FindLiteral)
+        : m_text(text), m_literal(literal), m_search(search) {}
+
+    // 0-based index of the first occurrence at or after start, or npos.
+    std::size_t from(std::size_t start) {
+        if (!m_searched || start < m_from || (m_hit != std::string_view::npos && m_hit < start)) {
+            m_hit = m_search(m_text, m_literal, start);
+            m_from = start;
+            m_searched = true;
+        }
+        return m_hit;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_literal;
+    Search m_search;
+    std::size_t m_from = 0;
+    std::size_t m_hit = std::string_view::npos;
+    bool m_searched = false;
+};
 // Smallest p >= start where lit1, lit2 or lit3 occurs (tested in that order at each p); 0 if none.
 Pos PosFirstOf(std::string_view text, std::string_view lit1, std::string_view lit2, std::string_view lit3, Pos start);
 // Smallest p >= start where literal occurs and ends before limit (p + length(literal) <= limit); 0 if none.

@@ -165,6 +165,28 @@ TEST(StrUtilsTest, ReplaceAllInPlaceGivesTheBytesOfReplaceAll) {
     }
 }
 
+// A walk of forward searches asks again only when its start has passed the hit, or went back;
+// every answer is that of a fresh search.
+std::size_t g_searches = 0;
+std::size_t countedSearch(std::string_view text, std::string_view literal, std::size_t from) {
+    ++g_searches;
+    return FindLiteral(text, literal, from);
+}
+
+TEST(StrUtilsTest, ForwardFinderSearchesOnlyWhenItMust) {
+    const std::string_view text = "<a><b></a><c></a>";
+    ForwardFinder end(text, "</a>", countedSearch);
+    g_searches = 0;
+    const std::pair<std::size_t, std::size_t> asked[] = {
+        // start, searches made so far
+        {0, 1}, {3, 1}, {6, 1}, {7, 2}, {13, 2}, {14, 3}, {16, 3}, {2, 4},
+    };
+    for (const auto& [start, searches] : asked) {
+        EXPECT_EQ(end.from(start), FindLiteral(text, "</a>", start)) << start;
+        EXPECT_EQ(g_searches, searches) << start;
+    }
+}
+
 // Edits in place: stretches dropped, replaced by shorter texts, and bytes of the unread part moved
 // towards the front, as the bookmark rewrite does; no edit leaves the text as it was.
 TEST(StrUtilsTest, InPlaceEditRewritesFrontToBack) {
