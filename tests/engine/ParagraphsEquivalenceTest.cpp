@@ -9,6 +9,7 @@
 #include "engine/StyleTranslator.h"
 #include "engine/Units.h"
 #include "text/Errors.h"
+#include "text/StrUtils.h"
 #include "text/TQvRegEx.h"
 
 #include <gtest/gtest.h>
@@ -37,31 +38,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 // (group 1). Either part may be empty: a match must never leave its run, or the next run's text
 // would be read as properties and lost.
 constexpr std::string_view kRunWithProperties = "<r[^>]*><rPr>.*?</rPr>(.*?)</r>";
-
-// Repeated searches for one literal from positions that mostly move forward. A hit found earlier
-// is reused while it still lies at or after the new start, so a walk whose searches overlap (many
-// starts before one distant hit) stays linear.
-class ForwardFinder {
-public:
-    ForwardFinder(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
-
-    // Position of the first occurrence at or after from, or kNone.
-    std::size_t from(std::size_t from) {
-        if (!m_valid || from < m_from || (m_hit != kNone && m_hit < from)) {
-            m_hit = FindLiteral(m_text, m_literal, from);
-            m_from = from;
-            m_valid = true;
-        }
-        return m_hit;
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_literal;
-    std::size_t m_from = 0;
-    std::size_t m_hit = kNone;
-    bool m_valid = false;
-};
 
 // The next paragraph or table token at or after from: "<p>", "<table" or "</table".
 std::size_t nextToken(std::string_view text, std::size_t from) {
