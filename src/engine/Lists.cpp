@@ -382,33 +382,18 @@ bool holdsListTag(std::string_view text) {
     return false;
 }
 
-std::size_t insertedSize(const std::vector<Insertion>& insertions) {
-    std::size_t grown = 0;
-    for (const Insertion& insertion : insertions)
-        grown += insertion.text.size();
-    return grown;
-}
-
 // text with each insertion's text put before the byte at its offset, in a new buffer with slack
-// bytes to spare for later growth. Offsets must not decrease and must lie within the text;
-// insertions at one offset land in their order.
+// bytes to spare for later growth.
 std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions, std::size_t slack) {
     std::string out;
-    out.reserve(text.size() + insertedSize(insertions) + slack);
-    std::size_t copied = 0;
-    for (const Insertion& insertion : insertions) {
-        out.append(text.substr(copied, insertion.at - copied));
-        out.append(insertion.text);
-        copied = insertion.at;
-    }
-    out.append(text.substr(copied));
+    WriteWithInsertions(out, text, insertions, slack);
     return out;
 }
 
 // withInsertions in place: when the buffer has room, the text grows by moving its bytes back from
 // the end, so no new memory is touched.
 void insertAll(std::string& text, const std::vector<Insertion>& insertions, std::size_t slack = 0) {
-    const std::size_t grown = insertedSize(insertions);
+    const std::size_t grown = InsertedSize(insertions);
     if (grown == 0)
         return;
     const std::size_t oldSize = text.size();

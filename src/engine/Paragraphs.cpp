@@ -2,6 +2,7 @@
 
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
+#include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/StrUtils.h"
 
@@ -219,7 +220,7 @@ constexpr std::array<RunWrap, 5> kRunWraps{{
 struct Insertion {
     std::size_t at;
     std::size_t order;
-    std::string_view tag;
+    std::string_view text;
 };
 
 // Buffers reused from paragraph to paragraph, so that converting many small paragraphs allocates
@@ -279,22 +280,6 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
               [](const Insertion& x, const Insertion& y) { return x.at != y.at ? x.at < y.at : x.order < y.order; });
 }
 
-// out := text with the collected insertions in place.
-void applyInsertions(std::string& out, std::string_view text, const std::vector<Insertion>& insertions) {
-    std::size_t length = text.size();
-    for (const Insertion& insertion : insertions)
-        length += insertion.tag.size();
-    out.clear();
-    out.reserve(length);
-    std::size_t copied = 0;
-    for (const Insertion& insertion : insertions) {
-        out.append(text, copied, insertion.at - copied);
-        out += insertion.tag;
-        copied = insertion.at;
-    }
-    out.append(text, copied);
-}
-
 // Puts each wrap's tags around the content of the runs whose properties hold its marker, as the
 // wraps one after another would (see collectWrapInsertions).
 void wrapRuns(std::string& holder, std::span<const RunWrap> wraps) {
@@ -303,7 +288,7 @@ void wrapRuns(std::string& holder, std::span<const RunWrap> wraps) {
     if (s.insertions.empty())
         return;
     std::string out;
-    applyInsertions(out, holder, s.insertions);
+    WriteWithInsertions(out, holder, s.insertions);
     holder = std::move(out);
 }
 
@@ -426,7 +411,7 @@ void convertRunsInto(std::string& out, std::string_view inner, std::string_view 
     collectWrapInsertions(inner, kRunWraps, s);
     std::string_view wrapped = inner;
     if (!s.insertions.empty()) {
-        applyInsertions(s.wrapped, inner, s.insertions);
+        WriteWithInsertions(s.wrapped, inner, s.insertions);
         wrapped = s.wrapped;
     }
 

@@ -46,4 +46,30 @@ inline std::string ApplyEdits(std::string_view text, std::vector<TextEdit> edits
     return out;
 }
 
+// The total length of the texts of insertions: any type with `at` (an offset) and `text` members.
+template <typename Insertion>
+std::size_t InsertedSize(const std::vector<Insertion>& insertions) {
+    std::size_t grown = 0;
+    for (const Insertion& insertion : insertions)
+        grown += insertion.text.size();
+    return grown;
+}
+
+// out := text with each insertion's text put before the byte at its offset (the text's length: at
+// its end), with room for slack more bytes. Offsets must not decrease and must lie within the text;
+// insertions at one offset land in their order. out must not view text.
+template <typename Insertion>
+void WriteWithInsertions(std::string& out, std::string_view text, const std::vector<Insertion>& insertions,
+                         std::size_t slack = 0) {
+    out.clear();
+    out.reserve(text.size() + InsertedSize(insertions) + slack);
+    std::size_t copied = 0;
+    for (const Insertion& insertion : insertions) {
+        out.append(text.substr(copied, insertion.at - copied));
+        out.append(insertion.text);
+        copied = insertion.at;
+    }
+    out.append(text.substr(copied));
+}
+
 } // namespace quillet
