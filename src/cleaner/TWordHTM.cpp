@@ -18,7 +18,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kStyleAttr = "style=";
 

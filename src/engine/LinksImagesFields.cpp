@@ -4,6 +4,7 @@
 #include "engine/Passes.h"
 #include "engine/TextEdits.h"
 #include "engine/Units.h"
+#include "text/Rebuild.h"
 #include "text/TQvRegEx.h"
 
 #include <cmath>
@@ -13,7 +14,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
 
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';

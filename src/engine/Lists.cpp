@@ -18,7 +18,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
 
 constexpr std::string_view kNumPr = "<numPr>";
 constexpr std::string_view kNumPrEnd = "</numPr>";

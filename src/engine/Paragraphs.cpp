@@ -4,6 +4,7 @@
 #include "engine/PropertyCss.h"
 #include "engine/TextEdits.h"
 #include "engine/Units.h"
+#include "text/Rebuild.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
 
 // The scans below stop at few places in long texts (a tag or two in every ten or twenty bytes, or
 // far fewer), so they test sixteen bytes at a time where they can, without a library call per stop.

@@ -1,4 +1,5 @@
 #include "engine/Passes.h"
+#include "text/Rebuild.h"
 #include "text/TQvRegEx.h"
 
 #include <array>
@@ -55,7 +56,6 @@ bool equalsFoldedAt(std::string_view text, std::size_t at, std::string_view lite
 // each end tag is looked for once: the search does not run to the end of the text again for every
 // start tag that is never closed.
 void DeleteElements(std::string& text, std::initializer_list<std::string_view> names, bool selfClosed) {
-    constexpr std::size_t kNone = std::string_view::npos;
     const std::string_view in = text;
     std::vector<std::string> endTagTexts;
     for (const std::string_view name : names)
@@ -162,7 +162,6 @@ bool holdsWordEnding(std::string_view text, std::string_view ending, std::initia
 // so the text is rewritten in place, front to back.
 void ReplaceTags(std::string& text, std::initializer_list<std::string_view> prefixes, bool selfClosing,
                  std::string_view replacement) {
-    constexpr std::size_t kNone = std::string_view::npos;
     struct Candidate {
         std::string_view prefix;
         std::size_t at;

@@ -16,7 +16,6 @@ namespace {
 // looked for once: a part full of unclosed style elements is not searched to its end again for
 // each of them.
 std::vector<std::string_view> styleElements(std::string_view styles) {
-    constexpr std::size_t kNone = std::string_view::npos;
     constexpr std::string_view kOpen = "<style ";
     constexpr std::string_view kClose = "</style>";
     std::vector<std::string_view> elements;

@@ -28,7 +28,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
 
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';

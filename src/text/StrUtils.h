@@ -6,8 +6,9 @@
 // shortening the count, a start past the end or a count <= 0 gives the empty text, a count running
 // past the end stops at the end.
 
+#include "text/Scan.h"
+
 #include <cstddef>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,45 +34,6 @@ std::string TailFrom(std::string_view text, Pos start);
 Pos PosIn(std::string_view text, std::string_view literal);
 // Smallest p >= start where literal occurs; 0 when none or start > length. ignoreCase folds A-Z only.
 Pos PosFrom(std::string_view text, std::string_view literal, Pos start, bool ignoreCase = false);
-// 0-based index of the first occurrence of literal at or after index from, or npos: the same as
-// std::string_view::find, but it skips ahead by the whole literal where it can instead of
-// stopping at every occurrence of the literal's first byte (in markup, every "<").
-std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from = 0);
-// FindLiteral comparing with A-Z folded to a-z.
-std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, std::size_t from = 0);
-// 0-based index of the first byte c at or after from, or npos. Where the byte occurs every few
-// dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
-std::size_t FindByte(std::string_view text, std::size_t from, char c);
-// Searches for one literal in one text from starts that mostly move forward. A hit found before is
-// given again while it still lies at or after the new start, and a search that found nothing is
-// not repeated for a later start, so a walk whose searches overlap (many starts before one distant
-// hit, or many with no hit at all) costs one sweep of the text. A start before the one searched
-// from last searches afresh. search is the literal search to use (FindLiteral by default).
-class ForwardFinder {
-public:
-    using Search = std::size_t (*)(std::string_view text, std::string_view literal, std::size_t from);
-
-    ForwardFinder(std::string_view text, std::string_view literal, Search search = FindLiteral)
-        : m_text(text), m_literal(literal), m_search(search) {}
-
-    // 0-based index of the first occurrence at or after start, or npos.
-    std::size_t from(std::size_t start) {
-        if (!m_searched || start < m_from || (m_hit != std::string_view::npos && m_hit < start)) {
-            m_hit = m_search(m_text, m_literal, start);
-            m_from = start;
-            m_searched = true;
-        }
-        return m_hit;
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_literal;
-    Search m_search;
-    std::size_t m_from = 0;
-    std::size_t m_hit = std::string_view::npos;
-    bool m_searched = false;
-};
 // Smallest p >= start where lit1, lit2 or lit3 occurs (tested in that order at each p); 0 if none.
 Pos PosFirstOf(std::string_view text, std::string_view lit1, std::string_view lit2, std::string_view lit3, Pos start);
 // Smallest p >= start where literal occurs and ends before limit (p + length(literal) <= limit); 0 if none.
@@ -94,47 +56,6 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
 // ReplaceAll on text itself: the same bytes, without a copy when nothing is found, and edited in
 // place when the replacement is not longer than find.
 void ReplaceAllInPlace(std::string& text, std::string_view find, std::string_view replacement, bool ignoreCase = false);
-
-// Rewrites a text in place, front to back, where each stretch is replaced by a text no longer than
-// itself, so the write position never passes the read position. Positions are those of the text as
-// it was; the text is only valid again after finish().
-class InPlaceEdit {
-public:
-    explicit InPlaceEdit(std::string& text) : m_text(text) {}
-
-    // Keeps the unread bytes before at (at >= the read position).
-    void keep(std::size_t at) {
-        if (m_write != m_read)
-            std::memmove(m_text.data() + m_write, m_text.data() + m_read, at - m_read);
-        m_write += at - m_read;
-        m_read = at;
-    }
-    // Writes bytes from outside the text or from its unread part.
-    void put(std::string_view bytes) {
-        if (bytes.empty())
-            return;
-        std::memmove(m_text.data() + m_write, bytes.data(), bytes.size());
-        m_write += bytes.size();
-    }
-    // Drops the unread bytes before at.
-    void skipTo(std::size_t at) { m_read = at; }
-    // Replaces the bytes [from, to) by replacement.
-    void replace(std::size_t from, std::size_t to, std::string_view replacement = {}) {
-        keep(from);
-        put(replacement);
-        m_read = to;
-    }
-    // Keeps the rest and gives the text its new length.
-    void finish() {
-        keep(m_text.size());
-        m_text.resize(m_write);
-    }
-
-private:
-    std::string& m_text;
-    std::size_t m_write = 0;
-    std::size_t m_read = 0;
-};
 
 // The pieces between separators. The byte right after a separator never starts another one, and
 // the last byte of the text is never taken as the start of a separator (see the tests for the

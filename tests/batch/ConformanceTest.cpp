@@ -58,61 +58,6 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     return out.str();
 }
 
-// Pages where the converter deliberately departs from the expected page, because the literal
-// rule gives a broken table there. Every line that differs must hold the marker on both sides.
-struct Departure {
-    const char* document;
-    const char* ours;     // text every differing line of our page holds (or the inserted lines)
-    const char* expected; // text every differing line of the expected page holds; null: our page
-                          // has lines the expected page lacks, one of which holds ours
-    const char* reason;
-};
-constexpr Departure kDepartures[] = {
-    {"pydocx-nested-table-rowspan.docx", "rowspan=2>", "rowspan=1>",
-     "a merge inside a nested table is counted in its own table"},
-    {"tika-017097-outlook.docx", "rowspan=2>", "rowspan=1>",
-     "a merge beside a nested table is counted in its own table"},
-    {"pandoc-table-gridbefore.docx", "<table ", "<tbl ", "a table start tag with attributes is still a table"},
-    {"sdk-complex2005-rtm.docx", ">Kjha<", nullptr,
-     "the text before a text box in the same paragraph is kept as a paragraph of its own"},
-};
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-// True when the two pages differ only in lines that hold the departure's markers.
-bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const Departure& d) {
-    const auto a = lines(want);
-    auto b = lines(got);
-    if (!d.expected) {
-        // One block of lines inserted: take it out and the pages must be equal.
-        if (b.size() <= a.size())
-            return false;
-        const auto at = std::mismatch(a.begin(), a.end(), b.begin()).second;
-        const auto block = at + static_cast<std::ptrdiff_t>(b.size() - a.size());
-        if (std::none_of(at, block, [&](const std::string& line) { return line.find(d.ours) != std::string::npos; }))
-            return false;
-        b.erase(at, block);
-        return a == b;
-    }
-    if (a.size() != b.size())
-        return false;
-    bool differs = false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i])
-            continue;
-        differs = true;
-        if (a[i].find(d.expected) == std::string::npos || b[i].find(d.ours) == std::string::npos)
-            return false;
-    }
-    return differs;
-}
-
 class ConformanceTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
@@ -156,17 +101,7 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         const std::string name = OutputNameFor(row.fileName);
         const std::string want = LoadTextFile((expected / set / name).string());
         const std::string got = LoadTextFile(out + name);
-        const auto departure = std::find_if(std::begin(kDepartures), std::end(kDepartures),
-                                            [&](const Departure& d) { return row.fileName == d.document; });
-        // With Optimize HTML the departed style attribute also shifts the class numbers of the whole
-        // page, so the departure is pinned on the page without it.
-        if (departure != std::end(kDepartures) && set == "default")
-            continue;
-        if (departure != std::end(kDepartures))
-            EXPECT_TRUE(differsOnlyAsDeparted(want, got, *departure)) << departure->reason << "\n"
-                                                                      << firstDifference(want, got);
-        else
-            EXPECT_TRUE(want == got) << firstDifference(want, got);
+        EXPECT_TRUE(want == got) << firstDifference(want, got);
     }
 }
 

@@ -16,7 +16,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t kNone = std::string::npos;
 
 std::string between(const std::string& text, std::size_t from, const std::string& open, const std::string& close) {
     const std::size_t a = text.find(open, from);

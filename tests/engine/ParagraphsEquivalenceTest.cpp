@@ -32,7 +32,6 @@ std::string elementVal(std::string_view text, std::string_view name) {
     return TextBetween(text, opener, "\"/>");
 }
 
-constexpr std::size_t kNone = std::string_view::npos;
 
 // A run with properties: its start tag, "<rPr>" right after it, the properties and the content
 // (group 1). Either part may be empty: a match must never leave its run, or the next run's text

@@ -1,3 +1,4 @@
+#include "text/Rebuild.h"
 #include "text/StrUtils.h"
 
 #include <array>
