@@ -1,7 +1,15 @@
-// The paragraph passes against the plain implementation they replaced, kept here as the reference:
-// the same bytes (or the same error) on many generated texts made of the passes' own tags and of
-// broken pieces of them (unclosed and empty elements, other letter case, stray "<", ">" and quotes,
+// The paragraph passes against an oracle written from their rules in the plainest form: the
+// literal searches and cuts of the string toolkit (1-based, as the rules count) and the pattern
+// replacements of SharedRegex, one step after another, with no scan of its own. Both must give the
+// same bytes (or the same error) on many generated texts made of the passes' own tags and of broken
+// pieces of them (unclosed and empty elements, other letter case, stray "<", ">" and quotes,
 // replacement escapes in values).
+//
+// Where the passes deliberately go beyond the literal rules, the oracle states the rule as built:
+// a run's properties and content may be empty, a marker outside any run's properties wraps
+// nothing, a run's values are copied as they stand, a paragraph whose end tag is missing ends at
+// the next paragraph or table, the text before a text box stays a paragraph of its own, and a
+// paragraph start with no end tag after it leaves the rest of the text alone.
 
 #include "engine/Paragraphs.h"
 #include "engine/Passes.h"
@@ -12,151 +20,51 @@
 #include "text/StrUtils.h"
 #include "text/TQvRegEx.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace quillet {
-namespace legacy {
-
-std::string MergeAdjacentTags(std::string_view text, std::string_view name);
-
 namespace {
+namespace oracle {
 
-std::string elementVal(std::string_view text, std::string_view name) {
-    std::string opener = "<";
-    opener += name;
-    opener += " val=\"";
-    return TextBetween(text, opener, "\"/>");
+// Whether nothing but blanks and control characters is in text (nothing is left once trimmed).
+bool trimsToNothing(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
-
-// A run with properties: its start tag, "<rPr>" right after it, the properties and the content
-// (group 1). Either part may be empty: a match must never leave its run, or the next run's text
-// would be read as properties and lost.
-constexpr std::string_view kRunWithProperties = "<r[^>]*><rPr>.*?</rPr>(.*?)</r>";
-
-// The next paragraph or table token at or after from: "<p>", "<table" or "</table".
-std::size_t nextToken(std::string_view text, std::size_t from) {
-    for (std::size_t at = text.find('<', from); at != kNone; at = text.find('<', at + 1)) {
-        const std::string_view rest = text.substr(at);
-        if (rest.starts_with("<p>") || rest.starts_with("<table") || rest.starts_with("</table"))
-            return at;
-    }
-    return kNone;
-}
-
-// The paragraph start tags ("<p>") that no end tag closes, in ascending order. Start and end tags
-// pair as nested elements do: an end tag closes the innermost paragraph still open, so the
-// paragraph around a text box is closed by its own end tag after the text box's paragraphs, while
-// a start tag whose end tag is missing stays open.
-std::vector<std::size_t> unclosedParagraphs(std::string_view text) {
-    std::vector<std::size_t> open;
-    std::size_t start = text.find("<p>");
-    std::size_t end = text.find("</p>");
-    while (start != kNone || end != kNone) {
-        if (start != kNone && (end == kNone || start < end)) {
-            open.push_back(start);
-            start = text.find("<p>", start + 3);
-        } else {
-            if (!open.empty())
-                open.pop_back();
-            end = text.find("</p>", end + 4);
-        }
-    }
-    return open;
-}
-
-// True when nothing but control characters and blanks is in text.
-bool isBlank(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) > ' ')
-            return false;
-    return true;
-}
-
-// Whether anything is left of text once every "<" + one or more characters other than ">" + ">"
-// is deleted, left to right: a paragraph with text, as opposed to one with markup only.
-bool hasTextOutsideTags(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '<')
-            return true;
-        const std::size_t end = text.find('>', i + 1);
-        if (end == kNone || end == i + 1)
-            return true;
-        i = end + 1;
-    }
-    return false;
-}
-
-// Puts the tag around the content of every run whose properties hold marker. The opening tag goes
-// right after the run's "</rPr>" (after a "</pPr>" that directly follows it, when the marker
-// belongs to a paragraph mark), the closing tag right before the run's "</r>"; a tag inserted at
-// the same place by an earlier call ends up inside the new pair. A marker that has no "</r>"
-// after it, or whose properties do not end before that "</r>", is not inside a run's properties
-// and gets no tags. All insertions are collected first and the holder is rebuilt once.
+// Puts "<tag>" after the properties and "</tag>" before the end of each run whose properties hold
+// marker, as one walk that inserts into the holder as it goes.
 void wrapRuns(std::string& holder, std::string_view marker, std::string_view tag) {
     const std::string openTag = "<" + std::string(tag) + ">";
     const std::string closeTag = "</" + std::string(tag) + ">";
-    std::vector<std::pair<std::size_t, const std::string*>> insertions;
-    ForwardFinder runEnd(holder, "</r>");
-    ForwardFinder propertiesEnd(holder, "</rPr>");
-    constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
-
-    for (std::size_t a = FindLiteral(holder, marker); a != kNone; a = FindLiteral(holder, marker, a)) {
-        const std::size_t close = runEnd.from(a);
-        if (close == kNone)
+    for (Pos a = PosFrom(holder, marker, 1); a != 0; a = PosFrom(holder, marker, a)) {
+        const Pos close = PosFrom(holder, "</r>", a);
+        // A marker after the last run belongs to none.
+        if (close == 0)
             break;
-        const std::size_t properties = propertiesEnd.from(a);
-        if (properties != kNone) {
-            std::size_t open = properties + std::string_view("</rPr>").size();
-            if (std::string_view(holder).substr(open).starts_with(kParagraphPropertiesEnd))
-                open += kParagraphPropertiesEnd.size();
-            if (open <= close) {
-                // Both may fall on one place (a run without content): the opening tag comes first.
-                insertions.emplace_back(open, &openTag);
-                insertions.emplace_back(close, &closeTag);
-            }
+        const Pos propertiesEnd = PosFrom(holder, "</rPr>", a);
+        Pos after = propertiesEnd + 6;
+        if (Copy(holder, after, 6) == "</pPr>")
+            after += 6;
+        // Only a marker inside a run's properties, which end before the run does, wraps the run.
+        if (propertiesEnd != 0 && after <= close) {
+            holder.insert(static_cast<std::size_t>(close - 1), closeTag);
+            holder.insert(static_cast<std::size_t>(after - 1), openTag);
         }
+        // The walk goes on from where the run's end was before the insertions.
         a = close;
     }
-    if (insertions.empty())
-        return;
-
-    std::string out;
-    out.reserve(holder.size() + insertions.size() * closeTag.size());
-    std::size_t copied = 0;
-    for (const auto& [at, text] : insertions) {
-        out.append(holder, copied, at - copied);
-        out += *text;
-        copied = at;
-    }
-    out.append(holder, copied);
-    holder = std::move(out);
 }
 
-// The declaration slots in page order: shading first, then the other eight in slot order.
-std::string slotsToCss(const DeclarationSlots& slots) {
-    std::string css = slots[kSlotShading];
-    for (std::size_t k = kSlotFontFamily; k < kSlotShading; ++k)
-        css += slots[k];
-    return css;
+std::string elementVal(std::string_view text, std::string_view name) {
+    return TextBetween(text, "<" + std::string(name) + " val=\"", "\"/>");
 }
 
-} // namespace
-
-void WrapFlagRuns(std::string& holder, std::string_view name) {
-    wrapRuns(holder, "<" + std::string(name) + "/>", name);
-}
-
-void WrapValueRuns(std::string& holder, std::string_view marker, std::string_view tag) {
-    wrapRuns(holder, marker, tag);
-}
-
-std::string RunToSpan(std::string_view run, std::string_view css) {
+// The replacement for one matched run: its span around "$1", or "$1" alone.
+std::string runToSpan(std::string_view run, std::string_view css) {
     const std::string font = TextBetween(run, "<rFonts ascii=\"", "\"");
     const std::string color = elementVal(run, "color");
     std::string size = elementVal(run, "sz");
@@ -171,78 +79,57 @@ std::string RunToSpan(std::string_view run, std::string_view css) {
         fontCss = "font:normal " + size + " '" + font + "';";
     } else {
         if (!font.empty())
-            fontCss = "font-family:'" + font + "';";
+            fontCss += "font-family:'" + font + "';";
         if (!size.empty())
             fontCss += "font-size:" + size + ";";
     }
-
-    // What the paragraph's own style already says is not repeated on the run.
-    std::string declarations;
-    if (!fontCss.empty() && css.find(fontCss) == kNone)
-        declarations += fontCss;
-    if (!color.empty()) {
-        const std::string colorCss = "color:#" + color + ";";
-        if (css.find(colorCss) == kNone)
-            declarations += colorCss;
-    }
+    std::string span = "<span style=\"";
+    if (!fontCss.empty() && PosIn(css, fontCss) == 0)
+        span += fontCss;
+    if (!color.empty() && PosIn(css, "color:#" + color + ";") == 0)
+        span += "color:#" + color + ";";
     if (!highlight.empty())
-        declarations += "background-color:" + highlight + ";";
-    if (declarations.empty())
+        span += "background-color:" + highlight + ";";
+    span += "\">";
+    if (span == "<span style=\"\">")
         return "$1";
-    // Mended: the document's values stand for themselves, "$" and "\" included (read as
-    // references, a font named "A$1" would take the run's text).
+    // The values stand for themselves: "$" and "\" in them are escaped, so that only the "$1"
+    // added here refers to the match.
     std::string escaped;
-    for (const char c : declarations) {
+    for (const char c : span) {
         if (c == '$' || c == '\\')
-            escaped += c;
+            escaped += '\\';
         escaped += c;
     }
-    return "<span style=\"" + escaped + "\">$1</span>";
+    return escaped + "$1</span>";
 }
 
-void ConvertRuns(std::string& inner, std::string_view css) {
-    WrapFlagRuns(inner, "b");
-    WrapFlagRuns(inner, "i");
-    WrapValueRuns(inner, "<u val", "u");
-    WrapValueRuns(inner, "val=\"subscript\"", "sub");
-    WrapValueRuns(inner, "val=\"superscript\"", "sup");
-
-    // Each match is replaced by its expanded replacement, and the search goes on after the match:
-    // the same text a walk that replaces every match in place would leave, built in one sweep.
-    TQvRegEx& re = SharedRegex();
-    re.SetSubject(inner);
-    re.SetPattern(kRunWithProperties);
-    std::string out;
-    std::size_t copied = 0;
-    bool replaced = false;
-    while (re.MatchNext()) {
-        const auto start = static_cast<std::size_t>(re.MatchStart() - 1);
-        const auto end = static_cast<std::size_t>(re.MatchEnd() - 1);
-        if (!replaced)
-            out.reserve(inner.size() + inner.size() / 2);
-        out.append(inner, copied, start - copied);
-        re.SetReplacement(RunToSpan(std::string_view(inner).substr(start, end - start), css));
-        out += re.ExpandReplacement();
-        copied = end;
-        replaced = true;
-    }
-    if (!replaced)
-        return;
-    out.append(inner, copied);
-    inner = std::move(out);
+void convertRuns(std::string& inner, std::string_view css) {
+    wrapRuns(inner, "<b/>", "b");
+    wrapRuns(inner, "<i/>", "i");
+    wrapRuns(inner, "<u val", "u");
+    wrapRuns(inner, "val=\"subscript\"", "sub");
+    wrapRuns(inner, "val=\"superscript\"", "sup");
+    // The properties and the content may be empty ("*?", not "+?"): a match that needed one more
+    // character would run on into the next run and take its text for properties.
+    TQvRegEx& regex = SharedRegex();
+    regex.SetSubject(inner);
+    regex.SetPattern("<r[^>]*><rPr>.*?</rPr>(.*?)</r>");
+    while (regex.MatchNext())
+        inner = regex.ReplaceMatch(runToSpan(regex.MatchText(), css));
 }
 
-std::string ConvertParagraph(const ConversionContext& ctx, std::string_view paragraph, bool inTable,
-                             const StyleLookup& styles) {
+std::string convertParagraph(const ConversionContext& ctx, const std::string& paragraph, bool inTable) {
     std::string properties = TextBetween(paragraph, "<pPr>", "</pPr>");
     std::string inner =
         properties.empty() ? TextBetween(paragraph, ">", "</p>") : TextBetween(paragraph, "</pPr>", "</p>");
-    if (isBlank(inner))
+    if (trimsToNothing(inner))
         return "<p>&nbsp;</p>";
-    // The paragraph mark's run properties never format the paragraph.
-    if (const std::size_t cut = properties.find("<rPr"); cut != kNone)
-        properties.resize(cut);
-    if (!hasTextOutsideTags(paragraph))
+    if (const Pos cut = PosIn(properties, "<rPr"); cut != 0)
+        properties = LeftStr(properties, cut - 1);
+    std::string textOnly = paragraph;
+    RegexDeleteAll(textOnly, "<[^>]+>");
+    if (textOnly.empty())
         return "<p>" + inner + "&nbsp;</p>";
 
     std::string css;
@@ -253,183 +140,152 @@ std::string ConvertParagraph(const ConversionContext& ctx, std::string_view para
             borders = BorderCss(ctx, borders);
         DeclarationSlots slots = PropertiesToCss(ctx, properties, false);
         if (!styleId.empty()) {
-            // Inside a table only the style's font family and size reach the paragraph.
-            const int entry = styles.find(styleId);
+            const int entry = FindStyle(ctx.styleTable, styleId, ctx.styleTable.size());
             if (entry >= 0)
                 InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
         }
-        css = slotsToCss(slots) + borders;
+        css = slots[kSlotShading];
+        for (std::size_t k = kSlotFontFamily; k < kSlotShading; ++k)
+            css += slots[k];
+        css += borders;
     }
-
-    ConvertRuns(inner, css);
-    if (css.empty())
-        return "<p>" + inner + "</p>";
-    return "<p style=\"" + css + "\">" + inner + "</p>";
+    convertRuns(inner, css);
+    return css.empty() ? "<p>" + inner + "</p>" : "<p style=\"" + css + "\">" + inner + "</p>";
 }
 
-namespace {
-
-// The part of a paragraph's text made of its whole runs before the run still open at its end (the
-// run that holds a text box), when that part has text to show; otherwise empty.
-std::string_view textBoxHead(std::string_view paragraph) {
-    std::size_t cut = 0;
-    for (std::size_t r = paragraph.rfind("<r"); r != std::string_view::npos && r > 0;
-         r = paragraph.rfind("<r", r - 1)) {
-        if (r + 2 < paragraph.size() && (paragraph[r + 2] == '>' || paragraph[r + 2] == ' ')) {
-            const std::size_t close = paragraph.find("</r>", r);
-            cut = close == std::string_view::npos ? r : close + 4;
-            break;
-        }
+// Whether an end tag closes the "<p>" at start, start and end tags pairing as nested elements do:
+// counting from it, the depth comes back to zero.
+bool closed(const std::string& text, Pos start) {
+    int depth = 0;
+    for (Pos at = start; at != 0; at = PosFirstOf(text, "<p>", "</p>", "</p>", at + 3)) {
+        depth += text[static_cast<std::size_t>(at)] == '/' ? -1 : 1;
+        if (depth == 0)
+            return true;
     }
-    const std::string_view head = paragraph.substr(0, cut);
-    for (std::size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == '<') {
-            i = head.find('>', i);
-            if (i == std::string_view::npos)
-                return {};
-        } else if (static_cast<unsigned char>(head[i]) > ' ') {
-            return head;
-        }
-    }
-    return {};
+    return false;
 }
 
-} // namespace
+// Of a paragraph that holds a text box (its text up to the box): the whole runs before the last
+// run start, which is the run around the box, when they leave text outside the tags.
+std::string textBoxHead(const std::string& paragraph) {
+    const Pos lastRun = std::max(LastPos(paragraph, "<r>", 0), LastPos(paragraph, "<r ", 0));
+    Pos kept = 0;
+    if (lastRun > 1) {
+        const Pos runEnd = PosFrom(paragraph, "</r>", lastRun);
+        kept = runEnd != 0 ? runEnd + 3 : lastRun - 1;
+    }
+    const std::string head = LeftStr(paragraph, kept);
+    std::string text = head;
+    RegexDeleteAll(text, "<[^>]*>?");
+    return trimsToNothing(text) ? std::string() : head;
+}
 
-void ParagraphPass(ConversionContext& ctx) {
+void paragraphPass(ConversionContext& ctx) {
     RegexReplaceAll(ctx.workText, "<p [^>]+/>", "<p>&nbsp;</p>");
-    const std::string_view text = ctx.workText;
-    std::size_t pos = nextToken(text, 0);
-    if (pos == kNone)
+    const std::string& text = ctx.workText;
+    Pos pos = PosFirstOf(text, "<p>", "<table", "</table", 1);
+    if (pos == 0)
         return;
-
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    out.append(text.substr(0, pos));
-    // Start of the text not yet copied or consumed.
-    std::size_t gap = pos;
-    // Set by every table token; with nested tables the end of an inner table clears it.
+    std::string out = LeftStr(text, pos - 1);
+    Pos gap = pos;
     bool inTable = false;
-    const StyleLookup styles(ctx.styleTable);
-    ForwardFinder paragraphEnd(text, "</p>");
-    const std::vector<std::size_t> unclosed = unclosedParagraphs(text);
-    auto nextUnclosed = unclosed.begin();
-
-    // A stretch between tokens is copied only when it is at least two characters long.
-    while (pos != kNone) {
-        const std::size_t next = nextToken(text, pos + 3);
-        if (text[pos + 1] == 'p') {
-            const std::size_t endTag = paragraphEnd.from(pos);
-            // A paragraph that never ends: the rest of the text stays as it is.
-            if (endTag == kNone)
+    while (pos != 0) {
+        const Pos next = PosFirstOf(text, "<p>", "<table", "</table", pos + 3);
+        if (text[static_cast<std::size_t>(pos)] == 'p') {
+            const Pos endTag = PosFrom(text, "</p>", pos);
+            // A paragraph that never ends leaves the rest of the text as it is.
+            if (endTag == 0)
                 break;
-            const std::size_t end = endTag + 4;
+            const Pos end = endTag + 4;
             gap = end;
-            while (nextUnclosed != unclosed.end() && *nextUnclosed < pos)
-                ++nextUnclosed;
-            if (next != kNone && next < end && nextUnclosed != unclosed.end() && *nextUnclosed == pos) {
-                // A paragraph whose end tag is missing ends where the next paragraph or table
-                // begins, so its text is kept.
-                std::string paragraph(text.substr(pos, next - pos));
-                paragraph += "</p>";
-                out += legacy::ConvertParagraph(ctx, paragraph, inTable, styles);
+            if (next != 0 && next < end && !closed(text, pos)) {
+                // Its end tag is missing: it ends where the next paragraph or table begins.
+                out += convertParagraph(ctx, Copy(text, pos, next - pos) + "</p>", inTable);
                 gap = next;
                 pos = next;
                 continue;
             }
-            if (next == kNone || next >= end) {
-                out += legacy::ConvertParagraph(ctx, text.substr(pos, end - pos), inTable, styles);
-            } else if (const std::string_view head = textBoxHead(text.substr(pos, next - pos)); !head.empty()) {
-                // A paragraph or table starts inside this one (a text box) and is converted on its
-                // own. Of the enclosing paragraph, the text before the run that holds the box is
-                // kept as a paragraph of its own; the rest of it would be discarded.
-                std::string paragraph(head);
-                paragraph += "</p>";
-                out += legacy::ConvertParagraph(ctx, paragraph, inTable, styles);
+            if (next == 0 || next >= end) {
+                out += convertParagraph(ctx, Copy(text, pos, end - pos), inTable);
+            } else if (const std::string head = textBoxHead(Copy(text, pos, next - pos)); !head.empty()) {
+                // A text box: its paragraphs follow on their own; the text before it is kept.
+                out += convertParagraph(ctx, head + "</p>", inTable);
             }
-            if (next != kNone && next > end + 1) {
-                out.append(text.substr(end, next - end));
+            if (next != 0 && next - end > 1) {
+                out += Copy(text, end, next - end);
                 gap = next;
             }
         } else {
-            inTable = text[pos + 1] == 't';
-            if (next != kNone && next > gap + 1) {
-                out.append(text.substr(gap, next - gap));
+            inTable = text[static_cast<std::size_t>(pos)] == 't';
+            if (next != 0 && next - gap > 1) {
+                out += Copy(text, gap, next - gap);
                 gap = next;
             }
         }
         pos = next;
     }
-    out.append(text.substr(gap));
-    ctx.workText = std::move(out);
+    ctx.workText = out + TailFrom(text, gap);
 }
 
-void RunMarkupCleanup(ConversionContext& ctx) {
-    RegexDeleteAll(ctx.workText, "<rPr>.*?</rPr>");
-    RegexDeleteAll(ctx.workText, "<r[^>]*>");
-    RegexReplaceAll(ctx.workText, "</r>", "");
-    ctx.workText = MergeAdjacentTags(ctx.workText, "span");
-}
-
-std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
-    const std::string openLiteral = "<" + std::string(name);
-    const std::string closeLiteral = "</" + std::string(name) + ">";
-    ForwardFinder closes(text, closeLiteral);
-    ForwardFinder tagEnds(text, ">");
+std::string mergeAdjacentTags(const std::string& text, std::string_view name) {
+    const std::string openName = "<" + std::string(name);
+    const std::string closeTag = "</" + std::string(name) + ">";
+    const auto size = static_cast<Pos>(text.size());
+    const auto at = [&](Pos p) { return text[static_cast<std::size_t>(p - 1)]; };
     std::string out;
-    out.reserve(text.size());
-    // copied: start of the text not yet copied; search: where the next opening tag is looked for.
-    std::size_t copied = 0;
-    std::size_t search = 0;
-
-    for (std::size_t open = text.find(openLiteral); open != kNone; open = text.find(openLiteral, search)) {
-        const std::size_t openEnd = tagEnds.from(open + 1);
-        if (openEnd == kNone)
+    Pos c = 1;
+    Pos s = 1;
+    for (Pos open = PosFrom(text, openName, s); open != 0; open = PosFrom(text, openName, s)) {
+        const Pos openEnd = PosFrom(text, ">", open + 1);
+        if (openEnd == 0)
             break;
-        const std::string_view openTag = text.substr(open, openEnd + 1 - open);
-        std::size_t close = closes.from(openEnd + 1);
-        if (close == kNone) {
-            search = openEnd + 1;
+        const std::string openTag = Copy(text, open, openEnd - open + 1);
+        Pos close = PosFrom(text, closeTag, openEnd + 1);
+        if (close == 0) {
+            s = openEnd + 1;
             continue;
         }
-        // Follow the chain of closing tags that are directly followed by the same opening tag.
-        while (true) {
-            std::size_t t = close + closeLiteral.size();
-            while (t < text.size() && (text[t] == '\t' || text[t] == '\n' || text[t] == '\r'))
+        for (;;) {
+            Pos t = close + static_cast<Pos>(closeTag.size());
+            while (t <= size && (at(t) == '\t' || at(t) == '\n' || at(t) == '\r'))
                 ++t;
-            if (t >= text.size() || text[t] != '<') {
-                search = t;
+            if (t > size || at(t) != '<') {
+                s = t;
                 break;
             }
-            if (t + 1 < text.size() && text[t + 1] == '/') {
-                search = t + 1;
+            if (t < size && at(t + 1) == '/') {
+                s = t + 1;
                 break;
             }
-            const std::size_t tagEnd = tagEnds.from(t + 1);
-            if (tagEnd == kNone || text.substr(t, tagEnd + 1 - t) != openTag) {
-                search = t;
+            const Pos tagEnd = PosFrom(text, ">", t + 1);
+            if (tagEnd == 0 || Copy(text, t, tagEnd - t + 1) != openTag) {
+                s = t;
                 break;
             }
-            out.append(text.substr(copied, close - copied));
-            copied = tagEnd + 1;
-            close = closes.from(copied);
-            if (close == kNone) {
-                search = t;
+            out += Copy(text, c, close - c);
+            c = tagEnd + 1;
+            close = PosFrom(text, closeTag, c);
+            if (close == 0) {
+                s = t;
                 break;
             }
         }
     }
-    out.append(text.substr(copied));
-    return out;
+    return out + TailFrom(text, c);
 }
 
-void TabPass(ConversionContext& ctx) {
+void runMarkupCleanup(ConversionContext& ctx) {
+    RegexDeleteAll(ctx.workText, "<rPr>.*?</rPr>");
+    RegexDeleteAll(ctx.workText, "<r[^>]*>");
+    RegexReplaceAll(ctx.workText, "</r>", "");
+    ctx.workText = mergeAdjacentTags(ctx.workText, "span");
+}
+
+void tabPass(ConversionContext& ctx) {
     ctx.workText = ReplaceAll(ctx.workText, "<tab/>", " <b class=tab></b>");
 }
 
-} // namespace legacy
-
-namespace {
+} // namespace oracle
 
 ConversionContext styledContext() {
     ConversionContext ctx;
@@ -546,14 +402,14 @@ std::string outcome(std::string text, Stage stage) {
     return ctx.workText;
 }
 
-TEST(ParagraphsEquivalenceTest, TextStageMatchesTheReference) {
+TEST(ParagraphsEquivalenceTest, TextStageMatchesTheRules) {
     std::mt19937 random(5);
     for (int round = 0; round < 30000; ++round) {
         const std::string text = randomText(random, 40);
         const std::string want = outcome(text, [](ConversionContext& ctx) {
-            legacy::ParagraphPass(ctx);
-            legacy::RunMarkupCleanup(ctx);
-            legacy::TabPass(ctx);
+            oracle::paragraphPass(ctx);
+            oracle::runMarkupCleanup(ctx);
+            oracle::tabPass(ctx);
         });
         const std::string got = outcome(text, [](ConversionContext& ctx) {
             ParagraphPass(ctx);
@@ -564,7 +420,7 @@ TEST(ParagraphsEquivalenceTest, TextStageMatchesTheReference) {
     }
 }
 
-TEST(ParagraphsEquivalenceTest, RunStepsMatchTheReference) {
+TEST(ParagraphsEquivalenceTest, RunStepsMatchTheRules) {
     const std::string styles[] = {"", "font-family:'Arial';", "color:#FF0000;font-size:16px;",
                                   "font:normal 16px 'Arial';"};
     std::mt19937 random(9);
@@ -574,7 +430,7 @@ TEST(ParagraphsEquivalenceTest, RunStepsMatchTheReference) {
         std::string want = text;
         std::string got = text;
         try {
-            legacy::ConvertRuns(want, css);
+            oracle::convertRuns(want, css);
         } catch (const Error& e) {
             want = std::string("error: ") + e.what();
         }
@@ -584,8 +440,8 @@ TEST(ParagraphsEquivalenceTest, RunStepsMatchTheReference) {
             got = std::string("error: ") + e.what();
         }
         ASSERT_EQ(got, want) << "runs: " << text;
-        ASSERT_EQ(MergeAdjacentTags(text, "span"), legacy::MergeAdjacentTags(text, "span")) << "text: " << text;
-        ASSERT_EQ(outcome(text, RunMarkupCleanup), outcome(text, legacy::RunMarkupCleanup)) << "text: " << text;
+        ASSERT_EQ(MergeAdjacentTags(text, "span"), oracle::mergeAdjacentTags(text, "span")) << "text: " << text;
+        ASSERT_EQ(outcome(text, RunMarkupCleanup), outcome(text, oracle::runMarkupCleanup)) << "text: " << text;
     }
 }
 
