@@ -374,6 +374,7 @@ constexpr const char* kFragments[] = {
     "\t",
     "<",
     ">",
+    "<>",
     "/",
     "/>",
     "\"",
