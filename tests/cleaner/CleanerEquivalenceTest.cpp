@@ -1,8 +1,9 @@
-// The cleaner against an oracle written from its rules in the plainest form: the literal
-// replacements of the string toolkit and the pattern replacements of SharedRegex, one step after
-// another, and a one-line tag test, with no scan of its own. On many random texts made of the
-// pieces its steps look for and of broken pieces of them, every step, and the whole cleaner, must
-// leave the very same bytes.
+// The cleaner against an oracle written from its rules in the plainest form: the literal searches,
+// cuts and replacements of the string toolkit (1-based, as the rules count) and the pattern
+// replacements of SharedRegex, one step after another, and a tag test that reads the text from its
+// start; nothing of the cleaner's own sweeps. On many random texts made of the pieces its steps
+// look for and of broken pieces of them, every step, and the whole cleaner, must leave the very
+// same bytes.
 //
 // Where the cleaner deliberately goes beyond the literal rules, the oracle states the rule as
 // built: a " width=" or "style=" outside a tag is not an attribute; a width declaration ending

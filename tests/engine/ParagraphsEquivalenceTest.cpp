@@ -1,9 +1,9 @@
 // The paragraph passes against an oracle written from their rules in the plainest form: the
 // literal searches and cuts of the string toolkit (1-based, as the rules count) and the pattern
-// replacements of SharedRegex, one step after another, with no scan of its own. Both must give the
-// same bytes (or the same error) on many generated texts made of the passes' own tags and of broken
-// pieces of them (unclosed and empty elements, other letter case, stray "<", ">" and quotes,
-// replacement escapes in values).
+// replacements of SharedRegex, one step after another; nothing of the passes' own sweeps. Both
+// must give the same bytes (or the same error) on many generated texts made of the passes' own
+// tags and of broken pieces of them (unclosed and empty elements, other letter case, stray "<",
+// ">" and quotes, replacement escapes in values).
 //
 // Where the passes deliberately go beyond the literal rules, the oracle states the rule as built:
 // a run's properties and content may be empty, a marker outside any run's properties wraps
