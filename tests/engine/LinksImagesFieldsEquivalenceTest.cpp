@@ -3,6 +3,7 @@
 // searches and cuts of StrUtils) on many random texts made of the passes' own tags and of broken
 // pieces of them: the hand-written sweeps must leave the very same bytes whatever the input.
 
+#include "common/OracleRegex.h"
 #include "engine/Passes.h"
 #include "engine/Units.h"
 #include "text/StrUtils.h"
@@ -24,26 +25,12 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The oracles: each pass as its steps read, on 1-based positions.
 
-// The oracles' own regex instances, one matching letters in either case with "." any byte (as the
-// passes' patterns run), one exact; each keeps its compiled patterns from call to call.
-TQvRegEx& caselessRegex() {
-    static TQvRegEx regex;
-    regex.SetOptions(preCaseLess | preSingleLine);
-    return regex;
-}
-
-TQvRegEx& exactRegex() {
-    static TQvRegEx regex;
-    regex.SetOptions(0);
-    return regex;
-}
-
 // Every match of pattern in text, walked left to right as the passes' regex does (letters in
 // either case, "." any byte), replaced by element(match text, its first group); the walk goes on
 // after what was put in. The element goes in as it is, without "$" references expanded.
 template <typename Element>
 std::string walkAndReplace(std::string text, std::string_view pattern, Element element) {
-    TQvRegEx& regex = caselessRegex();
+    TQvRegEx& regex = CaselessRegex();
     regex.SetPattern(pattern);
     regex.SetSubject(std::move(text));
     std::string replacement;
@@ -74,7 +61,7 @@ bool isXmlSpace(char c) {
 // and white space up to the next ">" or the end; elements are looked for at every
 // "<Relationship", also inside the attributes of another.
 std::string oracleRelTarget(std::string_view rels, std::string_view id) {
-    TQvRegEx& regex = exactRegex();
+    TQvRegEx& regex = ExactRegex();
     regex.SetPattern("<Relationship(?=([ \\t\\n\\r][^>]*))");
     regex.SetSubject(std::string(rels));
     while (regex.MatchNext()) {

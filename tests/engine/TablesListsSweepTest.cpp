@@ -4,6 +4,7 @@
 // pieces of them: the fused sweeps must leave the very same bytes, and fail with the very same
 // error, whatever the input.
 
+#include "common/OracleRegex.h"
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
@@ -12,6 +13,7 @@
 #include "text/TQvRegEx.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -27,20 +29,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The oracles. Positions are 1-based, as the steps count them; a search that finds nothing gives 0.
-
-// The oracles' own regex instances, one matching letters in either case with "." any byte (as the
-// passes' patterns run), one exact; each keeps its compiled patterns from call to call.
-TQvRegEx& caselessRegex() {
-    static TQvRegEx regex;
-    regex.SetOptions(preCaseLess | preSingleLine);
-    return regex;
-}
-
-TQvRegEx& exactRegex() {
-    static TQvRegEx regex;
-    regex.SetOptions(0);
-    return regex;
-}
 
 // The character at position p, or NUL outside the text.
 char charAt(std::string_view text, Pos p) {
@@ -391,26 +379,21 @@ std::string marginsCss(const ConversionContext& ctx, const std::string& element)
     return "padding:" + values[0] + " " + values[2] + " " + values[3] + " " + values[1] + ";";
 }
 
-void appendCellCss(const ConversionContext& ctx, const std::string& element, std::string& style) {
+// The declarations one cell property element gives.
+std::string cellCss(const ConversionContext& ctx, const std::string& element) {
     const std::string name = tagName(element);
-    if (name == "tcW") {
-        const std::string w = AttrValue(element, "w");
-        if (!w.empty() && w != "0")
-            style += "width:" + TwipsToPx(ctx, w) + "px;";
-    } else if (name == "shd") {
-        std::string fill = AttrValue(element, "fill");
-        if (fill == "auto")
-            fill = ctx.autoShadeColor;
-        if (!fill.empty() && fill != "FFFFFF")
-            style += "background-color:" + std::string(fill.size() == 6 ? "#" : "") + fill + ";";
-    } else if (name == "vAlign") {
-        const std::string v = AttrValue(element, "val");
-        style += v.empty() ? "vertical-align:top;" : " vertical-align:" + v + ";";
-    } else if (name == "tcBorders") {
-        style += BorderCss(ctx, TextBetween(element, "Borders>", "Borders>"));
-    } else if (name == "tcMar") {
-        style += marginsCss(ctx, element);
-    }
+    const std::string w = AttrValue(element, "w");
+    const std::string val = AttrValue(element, "val");
+    const std::string fill = AttrValue(element, "fill") == "auto" ? ctx.autoShadeColor : AttrValue(element, "fill");
+    if (name == "tcW")
+        return w.empty() || w == "0" ? "" : "width:" + TwipsToPx(ctx, w) + "px;";
+    if (name == "shd" && !fill.empty() && fill != "FFFFFF")
+        return "background-color:" + std::string(fill.size() == 6 ? "#" : "") + fill + ";";
+    if (name == "vAlign")
+        return val.empty() ? "vertical-align:top;" : " vertical-align:" + val + ";";
+    if (name == "tcBorders")
+        return BorderCss(ctx, TextBetween(element, "Borders>", "Borders>"));
+    return name == "tcMar" ? marginsCss(ctx, element) : "";
 }
 
 // The CSS of a cell property block's content, element by element: an empty element through its
@@ -424,14 +407,14 @@ std::string cellStyle(const ConversionContext& ctx, const std::string& inner) {
             break;
         Pos resume = gt;
         if (charAt(inner, gt - 1) == '/') {
-            appendCellCss(ctx, Copy(inner, from, gt - from + 1), style);
+            style += cellCss(ctx, Copy(inner, from, gt - from + 1));
         } else {
             const std::string startInner = Copy(inner, from + 1, gt - from - 1);
             const std::string closer = "</" + startInner + ">";
             const Pos close = PosFrom(inner, closer, from + 1);
             resume = close == 0 ? gt + 1 : close + static_cast<Pos>(closer.size());
             if (close > 0) {
-                appendCellCss(ctx, Copy(inner, from, resume - from), style);
+                style += cellCss(ctx, Copy(inner, from, resume - from));
             } else {
                 Pos blank = 1;
                 while (blank <= static_cast<Pos>(startInner.size()) && !isXmlSpace(charAt(startInner, blank)))
@@ -475,47 +458,57 @@ void oracleCellProperties(ConversionContext& ctx) {
     ctx.workText = out + TailFrom(text, copied);
 }
 
+// A stretch [start, end) of a text and what takes its place.
+struct Splice {
+    Pos start;
+    Pos end;
+    std::string with;
+};
+
+// text with each splice made; the splices come in order and do not overlap.
+std::string spliced(const std::string& text, const std::vector<Splice>& splices) {
+    std::string out;
+    Pos copied = 1;
+    for (const Splice& splice : splices) {
+        out += Copy(text, copied, splice.start - copied) + splice.with;
+        copied = splice.end;
+    }
+    return out + TailFrom(text, copied);
+}
+
 // A row start tag directly followed by a property block that starts with a height element whose
 // first attribute is val (digits only) becomes "<tr height="PX">", the block with it.
 void oracleRowHeights(ConversionContext& ctx) {
-    const std::string text = ctx.workText;
-    std::string out;
-    Pos copied = 1;
+    const std::string& text = ctx.workText;
+    std::vector<Splice> heights;
     for (Pos p = PosIn(text, "<trPr>"); p > 0;) {
         const Pos end = elementEnd(text, "trPr", p);
         if (end == 0)
             break;
         const Pos lt = charAt(text, p - 1) == '>' ? LastPos(text, "<", p - 1) : 0;
-        Pos digits = p + 6 + 15;
+        Pos digits = p + 21; // past "<trPr>" and the height element up to its value
         while (std::isdigit(static_cast<unsigned char>(charAt(text, digits))))
             ++digits;
         if (lt > 0 && namedAt(text, lt, "tr") && startsAt(text, p + 6, "<trHeight val=\"") && digits > p + 21 &&
-            charAt(text, digits) == '"') {
-            out += Copy(text, copied, lt - copied) + "<tr height=\"" +
-                   TwipsToPx(ctx, Copy(text, p + 21, digits - p - 21)) + "\">";
-            copied = end;
-        }
+            charAt(text, digits) == '"')
+            heights.push_back({lt, end, "<tr height=\"" + TwipsToPx(ctx, Copy(text, p + 21, digits - p - 21)) + "\">"});
         p = PosFrom(text, "<trPr>", end);
     }
-    ctx.workText = out + TailFrom(text, copied);
+    ctx.workText = spliced(text, heights);
 }
 
 // Every row property block left goes; one without its end tag ends the deletion there.
 void oracleRowPropertiesDeleted(ConversionContext& ctx) {
-    const std::string text = ctx.workText;
-    std::string out;
-    Pos copied = 1;
-    for (Pos p = PosIn(text, "<trPr"); p > 0; p = PosFrom(text, "<trPr", p + 1)) {
-        if (!namedAt(text, p, "trPr"))
-            continue;
-        const Pos end = elementEnd(text, "trPr", p);
+    std::vector<Splice> blocks;
+    for (Pos p = PosIn(ctx.workText, "<trPr"); p > 0; p = PosFrom(ctx.workText, "<trPr", p + 1)) {
+        const Pos end = namedAt(ctx.workText, p, "trPr") ? elementEnd(ctx.workText, "trPr", p) : p;
         if (end == 0)
             break;
-        out += Copy(text, copied, p - copied);
-        copied = end;
-        p = end - 1;
+        if (end > p)
+            blocks.push_back({p, end, ""});
+        p = std::max(p, end - 1);
     }
-    ctx.workText = out + TailFrom(text, copied);
+    ctx.workText = spliced(ctx.workText, blocks);
 }
 
 void oracleTablePass(ConversionContext& ctx) {
@@ -529,7 +522,7 @@ void oracleTablePass(ConversionContext& ctx) {
     oracleRowPropertiesDeleted(ctx);
     text = ReplaceAll(text, "tc>", "td>");
     text = ReplaceAll(text, "tbl>", "table>");
-    TQvRegEx& regex = caselessRegex();
+    TQvRegEx& regex = CaselessRegex();
     regex.SetPattern("<gridCol w=\"(\\d+)\"/>");
     regex.SetSubject(text);
     while (regex.MatchNext())
@@ -584,7 +577,7 @@ std::string oracleListTag(const std::string& numbering, const std::string& text)
 // An item's level: its first level element's value, 0 without a level element.
 int oracleLevel(const std::string& item) {
     const std::string level = ElementVal(item, "ilvl");
-    TQvRegEx& exact = exactRegex();
+    TQvRegEx& exact = ExactRegex();
     exact.SetPattern(R"(<ilvl(?:[\s/>]|\z))");
     exact.SetSubject(item);
     if (level.empty() && !exact.Match())
@@ -602,7 +595,7 @@ void oracleListBuildPass(ConversionContext& ctx) {
     if (!ctx.listsPresent)
         return;
     std::string& text = ctx.workText;
-    TQvRegEx& regex = caselessRegex();
+    TQvRegEx& regex = CaselessRegex();
     regex.SetPattern(R"(((<li>.+?</li>\s*)+))");
     regex.SetSubject(text);
     std::string tag;
