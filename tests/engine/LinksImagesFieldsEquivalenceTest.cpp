@@ -1,28 +1,166 @@
-// The link, picture, drop-cap and field passes against their former implementations
-// (reference/LinksBefore.inc) on many random texts made of the passes' own tags and of broken
+// The link, picture, drop-cap and field passes against oracles written from their steps in the
+// plainest form (the patterns walked and replaced on a regex instance of their own, the literal
+// searches and cuts of StrUtils) on many random texts made of the passes' own tags and of broken
 // pieces of them: the hand-written sweeps must leave the very same bytes whatever the input.
 
+#include "common/OracleRegex.h"
 #include "engine/Passes.h"
-#include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/StrUtils.h"
 #include "text/TQvRegEx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
-
-// clang-format off
-#include "reference/LinksBefore.inc"
-// clang-format on
 
 namespace quillet {
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The oracles: each pass as its steps read, on 1-based positions.
+
+// Every match of pattern in text, walked left to right as the passes' regex does (letters in
+// either case, "." any byte), replaced by element(match text, its first group); the walk goes on
+// after what was put in. The element goes in as it is, without "$" references expanded.
+template <typename Element>
+std::string walkAndReplace(std::string text, std::string_view pattern, Element element) {
+    TQvRegEx& regex = CaselessRegex();
+    regex.SetPattern(pattern);
+    regex.SetSubject(std::move(text));
+    std::string replacement;
+    regex.OnReplace = [&](TQvRegEx&, std::string& with) { with = replacement; };
+    while (regex.MatchNext()) {
+        replacement = element(regex.MatchText(), regex.Submatch(1));
+        regex.ReplaceMatch("");
+    }
+    regex.OnReplace = nullptr;
+    return regex.Subject();
+}
+
+// Texts put in before 1-based positions of text as it stands; at one position they keep the order
+// in which they were given.
+void insertAll(std::string& text, std::vector<std::pair<Pos, std::string>> insertions) {
+    std::stable_sort(insertions.begin(), insertions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = insertions.rbegin(); it != insertions.rend(); ++it)
+        text.insert(static_cast<std::size_t>(it->first - 1), it->second);
+}
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The target of the first relationship element whose Id attribute (at the element's start or
+// after white space, so not the tail of "TargetId") is id. An element runs from "<Relationship"
+// and white space up to the next ">" or the end; elements are looked for at every
+// "<Relationship", also inside the attributes of another.
+std::string oracleRelTarget(std::string_view rels, std::string_view id) {
+    TQvRegEx& regex = ExactRegex();
+    regex.SetPattern("<Relationship(?=([ \\t\\n\\r][^>]*))");
+    regex.SetSubject(std::string(rels));
+    while (regex.MatchNext()) {
+        const std::string element = regex.Submatch(1);
+        std::string elementId;
+        for (Pos at = PosIn(element, "Id=\""); at > 0; at = PosFrom(element, "Id=\"", at + 1)) {
+            if (at == 1 || isXmlSpace(element[static_cast<std::size_t>(at - 2)])) {
+                if (PosFrom(element, "\"", at + 4) > 0)
+                    elementId = Copy(element, at + 4, PosFrom(element, "\"", at + 4) - at - 4);
+                break;
+            }
+        }
+        if (elementId == id)
+            return TextBetween(element, "Target=\"", "\"");
+    }
+    return {};
+}
+
+void oracleLinkPass(ConversionContext& ctx) {
+    const auto anchorElement = [&](const std::string& match, const std::string& content) {
+        const std::string anchor = AttrValue(match, "anchor");
+        const std::string href =
+            anchor.empty() ? oracleRelTarget(ctx.relsText, TextBetween(match, "r:id=\"", "\"")) : "#" + anchor;
+        return "<a href=\"" + href + "\">" + content + "</a>";
+    };
+    // Empty elements first; then the content runs from after the white space behind the start tag
+    // to the first end tag, and may be empty.
+    ctx.workText = walkAndReplace(ctx.workText, "<hyperlink[^>]+/>", anchorElement);
+    ctx.workText = walkAndReplace(ctx.workText, R"(<hyperlink[^>]+>\s*(.*?)</hyperlink>)", anchorElement);
+    // The name is taken from the bookmark's own tag, wherever it stands among the attributes.
+    RegexReplaceAll(ctx.workText, R"re(<bookmarkStart[^>]*? name="([^"]*)"[^>]*/>)re", R"(<a name="$1"/>)");
+    RegexDeleteAll(ctx.workText, "<bookMark[^>]+/>");
+}
+
+std::string emuToPx(const std::string& emu) {
+    return std::to_string(std::lround(ParseWholeNumber(emu) / 9525.0));
+}
+
+void oracleImagePass(ConversionContext& ctx, const std::string& mediaWord) {
+    ctx.workText =
+        walkAndReplace(ctx.workText, "<drawing>.*?</drawing>", [&](const std::string& match, const std::string&) {
+            std::string src = oracleRelTarget(ctx.relsText, TextBetween(match, "<a:blip r:embed=\"", "\""));
+            // Only a target in the package's media folder is pointed into the page's.
+            if (LeftStr(src, static_cast<Pos>(mediaWord.size()) + 1) == mediaWord + "/")
+                src = ctx.outputBaseName + "." + src;
+            else if (LeftStr(src, static_cast<Pos>(mediaWord.size()) + 7) == "/word/" + mediaWord + "/")
+                src = ctx.outputBaseName + "." + TailFrom(src, 7);
+            std::string align = TextBetween(match, "<wp:align>", "</wp:align>");
+            const std::string extent = SpanBetween(match, "<wp:extent", "/>");
+            const std::string cx = AttrValue(extent, "cx");
+            const std::string cy = AttrValue(extent, "cy");
+            return "<img src=\"" + src + "\"" + (align.empty() ? "" : " align=" + align) +
+                   (cx.empty() ? "" : " width=" + emuToPx(cx)) + (cy.empty() ? "" : " height=" + emuToPx(cy)) + "/>";
+        });
+}
+
+void oracleDropCapPass(ConversionContext& ctx) {
+    std::string& text = ctx.workText;
+    std::vector<std::pair<Pos, std::string>> insertions;
+    // A frame after the last paragraph end belongs to no paragraph; one before the first paragraph
+    // start takes the text from its first byte.
+    for (Pos pos = PosIn(text, "<framePr dropCap=\""); pos > 0;) {
+        const Pos a = PosFrom(text, "</p>", pos);
+        if (a == 0)
+            break;
+        insertions.emplace_back(std::max<Pos>(LastPos(text, "<p>", pos), 1), "<div style=\"float:left\">");
+        insertions.emplace_back(a + 4, "</div>");
+        pos = PosFrom(text, "<framePr dropCap=", a);
+    }
+    insertAll(text, std::move(insertions));
+}
+
+void oracleFieldPass(ConversionContext& ctx) {
+    constexpr std::string_view kBegin = "<fldChar fldCharType=\"begin\"/>";
+    constexpr std::string_view kSeparator = "<fldChar fldCharType=\"separate\"/>";
+    constexpr std::string_view kEnd = "<fldChar fldCharType=\"end\"/>";
+    // An empty instruction element ends at its own "/>".
+    constexpr std::string_view kInstruction = "<instrText(?:[^>]*/>|[^>]*>.*?</instrText>)";
+    std::string& text = ctx.workText;
+    if (PosIn(text, "<fldChar") == 0)
+        return;
+    RegexDeleteAll(text, kInstruction);
+    // Without a begin marker, or an end marker after it, the text stays as it is now.
+    const Pos a = PosIn(text, kBegin);
+    Pos c = 0;
+    for (Pos hit = a == 0 ? 0 : PosFrom(text, kEnd, a + 30); hit > 0; hit = PosFrom(text, kEnd, hit + 28))
+        c = hit;
+    if (c == 0)
+        return;
+    std::string mid = Copy(text, a + 30, c - a - 30);
+    RegexDeleteAll(mid, kInstruction);
+    mid = ReplaceAll(mid, kBegin, "<span style=\"float:right\">");
+    mid = ReplaceAll(mid, kSeparator, "");
+    RegexDeleteAll(mid, "<span[^>]+></span>");
+    RegexDeleteAll(mid, "<b [^>]+></b>");
+    text = LeftStr(text, a - 1) + mid + TailFrom(text, c + 28);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 constexpr const char* kRels =
     R"(<Relationships><Relationship Id="rId1" Type="x" Target="https://example.org/a"/>)"
@@ -54,12 +192,12 @@ std::string outcome(const std::string& text, Pass pass) {
     return ctx.workText;
 }
 
-template <typename Pass, typename Before>
-void compareOnRandomTexts(const std::vector<std::string_view>& pieces, unsigned seed, Pass pass, Before before) {
+template <typename Pass, typename Oracle>
+void compareOnRandomTexts(const std::vector<std::string_view>& pieces, unsigned seed, Pass pass, Oracle oracle) {
     std::mt19937 random(seed);
     for (int round = 0; round < 30000; ++round) {
         const std::string text = randomText(random, pieces, round < 20000 ? 20 : 120);
-        ASSERT_EQ(outcome(text, pass), outcome(text, before)) << "text: " << text;
+        ASSERT_EQ(outcome(text, pass), outcome(text, oracle)) << "text: " << text;
     }
 }
 
@@ -106,10 +244,9 @@ const std::vector<std::string_view> kLinkPieces = {
     "<r><t>x</t></r>",
 };
 
-TEST(LinksImagesFieldsEquivalenceTest, LinkPassMatchesItsFormerStepsOnRandomTexts) {
+TEST(LinksImagesFieldsEquivalenceTest, LinkPassMatchesItsStepsOnRandomTexts) {
     compareOnRandomTexts(
-        kLinkPieces, 17, [](ConversionContext& c) { LinkPass(c); },
-        [](ConversionContext& c) { links_before::LinkPass(c); });
+        kLinkPieces, 17, [](ConversionContext& c) { LinkPass(c); }, [](ConversionContext& c) { oracleLinkPass(c); });
 }
 
 const std::vector<std::string_view> kImagePieces = {
@@ -141,10 +278,10 @@ const std::vector<std::string_view> kImagePieces = {
     "text",
 };
 
-TEST(LinksImagesFieldsEquivalenceTest, ImagePassMatchesItsFormerStepOnRandomTexts) {
+TEST(LinksImagesFieldsEquivalenceTest, ImagePassMatchesItsStepsOnRandomTexts) {
     compareOnRandomTexts(
         kImagePieces, 23, [](ConversionContext& c) { ImagePass(c, "media"); },
-        [](ConversionContext& c) { links_before::ImagePass(c, "media"); });
+        [](ConversionContext& c) { oracleImagePass(c, "media"); });
 }
 
 const std::vector<std::string_view> kDropCapPieces = {
@@ -164,10 +301,10 @@ const std::vector<std::string_view> kDropCapPieces = {
     "x",
 };
 
-TEST(LinksImagesFieldsEquivalenceTest, DropCapPassMatchesItsFormerSelfOnRandomTexts) {
+TEST(LinksImagesFieldsEquivalenceTest, DropCapPassMatchesItsStepsOnRandomTexts) {
     compareOnRandomTexts(
         kDropCapPieces, 29, [](ConversionContext& c) { DropCapPass(c); },
-        [](ConversionContext& c) { links_before::DropCapPass(c); });
+        [](ConversionContext& c) { oracleDropCapPass(c); });
 }
 
 const std::vector<std::string_view> kFieldPieces = {
@@ -194,15 +331,14 @@ const std::vector<std::string_view> kFieldPieces = {
     "x",
 };
 
-TEST(LinksImagesFieldsEquivalenceTest, FieldPassMatchesItsFormerSelfOnRandomTexts) {
+TEST(LinksImagesFieldsEquivalenceTest, FieldPassMatchesItsStepsOnRandomTexts) {
     compareOnRandomTexts(
-        kFieldPieces, 37, [](ConversionContext& c) { FieldPass(c); },
-        [](ConversionContext& c) { links_before::FieldPass(c); });
+        kFieldPieces, 37, [](ConversionContext& c) { FieldPass(c); }, [](ConversionContext& c) { oracleFieldPass(c); });
 }
 
 // Relationship parts of odd shapes: identifiers inside other names, missing quotes, repeated
 // identifiers, elements without an end.
-TEST(LinksImagesFieldsEquivalenceTest, RelationshipTargetsMatchTheirFormerReadingOnRandomParts) {
+TEST(LinksImagesFieldsEquivalenceTest, RelationshipTargetsMatchTheirReadingOnRandomParts) {
     const std::vector<std::string_view> relsPieces = {
         "<Relationship ",
         "<Relationship ",
@@ -242,20 +378,20 @@ TEST(LinksImagesFieldsEquivalenceTest, RelationshipTargetsMatchTheirFormerReadin
             pass(ctx);
             return ctx.workText + "|" + RelTarget(ctx, "rId1") + "|" + RelTarget(ctx, "rId2");
         };
-        const auto before = [&](auto pass) {
+        const auto byOracle = [&](auto pass) {
             ConversionContext ctx;
             ctx.relsText = rels;
             ctx.outputBaseName = "page";
             ctx.workText = work;
             pass(ctx);
-            return ctx.workText + "|" + links_before::oldRelTarget(ctx, "rId1") + "|" +
-                   links_before::oldRelTarget(ctx, "rId2");
+            return ctx.workText + "|" + oracleRelTarget(ctx.relsText, "rId1") + "|" +
+                   oracleRelTarget(ctx.relsText, "rId2");
         };
         ASSERT_EQ(run([](ConversionContext& c) { LinkPass(c); }),
-                  before([](ConversionContext& c) { links_before::LinkPass(c); }))
+                  byOracle([](ConversionContext& c) { oracleLinkPass(c); }))
             << "rels: " << rels;
         ASSERT_EQ(run([](ConversionContext& c) { ImagePass(c, "media"); }),
-                  before([](ConversionContext& c) { links_before::ImagePass(c, "media"); }))
+                  byOracle([](ConversionContext& c) { oracleImagePass(c, "media"); }))
             << "rels: " << rels;
     }
 }
