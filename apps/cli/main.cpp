@@ -225,7 +225,11 @@ int main(int argc, char** argv) {
                    "Documents converted at once, each with its own working folder (default: the number of cores, " +
                        std::to_string(cores) + "); the pages and the list are the same for any number")
         ->check(CLI::Range(1u, 256u));
-    app.set_version_flag("--version", "quillet-cli 0.1.0");
+    bool largestFirst = false;
+    app.add_flag("--largest-first", largestFirst,
+                 "With -j above 1, convert the largest documents first (keeps every job busy to the end; the list "
+                 "is still printed in list order)");
+    app.set_version_flag("--version", "quillet-cli " QUILLET_VERSION);
     app.add_option("SOURCE", sources, "A folder of .docx documents, or .docx files (after -- any name is a SOURCE)");
     app.footer("Exit status: 0 every document converted; 1 a document failed, nothing to convert, or the list could "
                "not be written; 2 a usage error; 128+N stopped by signal N (Ctrl-C gives 130).");
@@ -282,6 +286,12 @@ int main(int argc, char** argv) {
         if (ec || !fs::is_directory(outDir, ec)) {
             printError((outputOption->count() > 0 ? "-o/--output: " : "") + ("cannot create output folder " + outDir) +
                        ": " + (ec ? ec.message() : std::string("a file of that name exists")));
+            return kExitUsage;
+        }
+        // Every page would fail: say so once, at once.
+        if (::access(outDir.c_str(), W_OK | X_OK) != 0) {
+            printError((outputOption->count() > 0 ? "-o/--output: " : "") +
+                       ("cannot write into output folder " + outDir) + ": " + std::strerror(errno));
             return kExitUsage;
         }
     }
@@ -366,7 +376,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> workDirs;
         for (std::size_t k = 1; k <= threads; ++k)
             workDirs.push_back(work->packageDir() + "job-" + std::to_string(k) + "/");
-        failed = ConvertFilesInParallel(rows, outDir, workDirs, !noOptimize, !noPageMargin, status, reportRow);
+        failed =
+            ConvertFilesInParallel(rows, outDir, workDirs, !noOptimize, !noPageMargin, status, reportRow, largestFirst);
     }
     status.clear();
 

@@ -119,6 +119,35 @@ TEST_F(BatchTest, AFailingDocumentDoesNotStopTheOthers) {
     EXPECT_EQ(rows[0].error, "");
 }
 
+TEST_F(BatchTest, AnObserverSeesEachRowAndMayEndTheBatchAfterOne) {
+    writePackage("a.docx", documentPackage("first"));
+    writePackage("b.docx", documentPackage("second"));
+    writePackage("c.docx", documentPackage("third"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"a.docx", "b.docx", "c.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+
+    // The observer ends the second batch after its first row: the rows after it lose the results of
+    // the first batch and nothing of them is converted.
+    fs::remove(path("out/b.htm"));
+    struct EndAfterFirst final : BatchObserver {
+        std::vector<BatchRow>& rows;
+        std::vector<std::string> seen;
+        explicit EndAfterFirst(std::vector<BatchRow>& r) : rows(r) {}
+        void rowStarted(std::size_t i) override { seen.push_back("start " + std::to_string(i) + rows[i].status); }
+        bool rowFinished(std::size_t i) override {
+            seen.push_back("end " + std::to_string(i) + rows[i].status);
+            return false;
+        }
+    } observer(rows);
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink, observer), 0);
+    EXPECT_EQ(observer.seen, (std::vector<std::string>{"start 0", "end 0OK"}));
+    EXPECT_EQ(rows[0].status, "OK");
+    EXPECT_EQ(rows[1].status, "");
+    EXPECT_EQ(rows[2].targetSize, "");
+    EXPECT_FALSE(fs::exists(path("out/b.htm")));
+}
+
 TEST_F(BatchTest, SeveralThreadsGiveTheRowsAndPagesOfOne) {
     // Good, broken, unchecked and clashing rows, with pictures, in an order the threads finish out of.
     std::vector<const char*> names;
@@ -268,13 +297,19 @@ TEST_F(BatchTest, APageIsNeverReplacedByAnotherDocumentOfTheSameBatch) {
     EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
 }
 
-TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedOneLevelDeep) {
+TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedAtAnyDepth) {
     const std::string made = PrepareOutputDir("  " + path("out/new") + " \t");
     EXPECT_EQ(made, path("out/new") + "/");
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_EQ(PrepareOutputDir(path("out/new/")), made);
-    EXPECT_THROW(PrepareOutputDir(path("out/missing/deeper")), EInOutError);
+    EXPECT_EQ(PrepareOutputDir(path("out/missing/deeper")), path("out/missing/deeper/"));
+    EXPECT_TRUE(fs::is_directory(path("out/missing/deeper")));
     EXPECT_THROW(PrepareOutputDir("   "), EInOutError);
+    // Nothing is created for a mere name.
+    EXPECT_EQ(OutputDirFrom(" " + path("out/later")), path("out/later/"));
+    EXPECT_FALSE(fs::exists(path("out/later")));
+    SaveTextFile(path("file"), "a file where a folder should be");
+    EXPECT_THROW(PrepareOutputDir(path("file/out")), EInOutError);
 }
 
 TEST_F(BatchTest, WorkDirFallsBackWhenTheApplicationFolderIsUnusable) {
