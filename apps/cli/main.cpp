@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
         status.clear();
         if (row.status == kStatusOk)
             ++converted;
-        report.line(PadRight(labels[i], nameWidth) + "  " + PadLeft(FormatSizeKB(row.sourceSize), 11) + "  " +
+        report.line(PadRight(labels[i], nameWidth) + "  " + PadLeft(SizeText(row.sourceSize), 11) + "  " +
                     PadLeft(row.targetSize, 11) + "  " + row.status);
         if (!row.error.empty()) {
             report.line("    " + EscapeControls(row.error));

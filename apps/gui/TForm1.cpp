@@ -333,7 +333,7 @@ void TForm1::showFileInfo1() {
         caption->setCheckState(Qt::Checked);
         m_list->setItem(i, kNameColumn, caption);
         const std::int64_t size = i < static_cast<int>(m_source.sizes.size()) ? m_source.sizes[i] : 0;
-        m_list->setItem(i, kSourceSizeColumn, sizeItem(FormatSizeKB(size)));
+        m_list->setItem(i, kSourceSizeColumn, sizeItem(SizeText(size)));
         // An entry that only looks like a document (a folder named "old.docx", a named pipe) is
         // listed unchecked and says what it is; checked by hand, it fails with that cause.
         if (const QString what = notADocument(m_source.dir + m_source.files[i]); !what.isEmpty()) {

@@ -23,6 +23,12 @@ namespace quillet {
 
 namespace fs = std::filesystem;
 
+std::string SizeText(std::int64_t bytes) {
+    if (bytes <= 0)
+        return "0 KB";
+    return std::to_string(std::max<std::int64_t>(1, (bytes + 512) / 1024)) + " KB";
+}
+
 std::string OutputNameFor(std::string_view sourceName) {
     return ReplaceAll(sourceName, ".docx", ".htm", true);
 }
@@ -512,7 +518,7 @@ RowOutcome BatchDriver::convertRow(BatchRow& row, const std::string& outputDir, 
         if (pageTaken)
             throw EConversionError("Another document of this batch was already saved as " + outputPath);
         convFile(row.sourcePath, outputPath, sink);
-        row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
+        row.targetSize = SizeText(FileSizeOf(outputPath));
         row.status = kStatusOk;
         return RowOutcome::Converted;
     } catch (const std::exception& e) {

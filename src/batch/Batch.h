@@ -31,6 +31,11 @@ inline constexpr std::string_view kOpeningStatus = "Opening ";
 // Sources above this size get the big-file warning.
 inline constexpr std::int64_t kBigFileBytes = 512000;
 
+// A size as the list shows it: kilobytes of 1024 bytes, rounded to the nearest (a half rounds up),
+// and at least 1 KB for a file that is not empty. 5120 bytes give "5 KB", 1 byte gives "1 KB",
+// 1535 bytes "1 KB", 1536 bytes "2 KB"; 0 or less gives "0 KB".
+std::string SizeText(std::int64_t bytes);
+
 // The source name with every ".docx" replaced by ".htm", ignoring case: "Report.DOCX" gives "Report.htm".
 std::string OutputNameFor(std::string_view sourceName);
 // The file name part of outputPath with every ".htm" removed, case respected.

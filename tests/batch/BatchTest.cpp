@@ -40,6 +40,15 @@ TEST(BatchNamingTest, OutputNamesAndMediaFolders) {
     EXPECT_EQ(MediaFolderFor("Report.htm"), "Report.media/");
 }
 
+TEST(SizeTextTest, KilobytesAreRoundedNotRoundedUp) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {-1, "0 KB"},   {0, "0 KB"},    {1, "1 KB"},    {511, "1 KB"},      {1024, "1 KB"},
+        {1535, "1 KB"}, {1536, "2 KB"}, {5120, "5 KB"}, {512000, "500 KB"}, {2516582, "2458 KB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(SizeText(bytes), text) << bytes;
+}
+
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,7 +106,7 @@ TEST_F(BatchTest, AFailingDocumentDoesNotStopTheOthers) {
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(visited, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(rows[0].status, "OK");
-    EXPECT_EQ(rows[0].targetSize, FormatSizeKB(FileSizeOf(path("out/a.htm"))));
+    EXPECT_EQ(rows[0].targetSize, SizeText(FileSizeOf(path("out/a.htm"))));
     EXPECT_EQ(rows[1].status, "Error");
     EXPECT_EQ(rows[1].targetSize, "-");
     EXPECT_FALSE(rows[1].error.empty());

@@ -332,7 +332,7 @@ private Q_SLOTS:
             QCOMPARE(list()->item(i, 0)->checkState(), i == 3 ? Qt::Unchecked : Qt::Checked);
             QCOMPARE(cell(i, 4), i == 3 ? QStringLiteral("a folder, not a document") : QStringLiteral("<none>"));
             const QString expectedSize =
-                QString::fromStdString(FormatSizeKB(FileSizeOf((dir + '/' + names[i]).toStdString())));
+                QString::fromStdString(SizeText(FileSizeOf((dir + '/' + names[i]).toStdString())));
             QCOMPARE(cell(i, 1), expectedSize);
             QVERIFY(list()->item(i, 1)->textAlignment() & Qt::AlignRight);
             QCOMPARE(cell(i, 2), QStringLiteral("<none>"));
@@ -359,7 +359,7 @@ private Q_SLOTS:
         openWithPicker(dir);
         const QString warning = QStringLiteral("Warning: Big file in list, conversion may be slow, please be patient.");
         QCOMPARE(m_form->statusText() == warning, warned);
-        QCOMPARE(cell(0, 1), QString::fromStdString(FormatSizeKB(size)));
+        QCOMPARE(cell(0, 1), QString::fromStdString(SizeText(size)));
     }
 
     void sourcePickerRefusesAFolderWithoutDocuments() {
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QVERIFY(!list()->item(0, 0)->toolTip().isEmpty());
         QCOMPARE(list()->item(0, 3)->toolTip(), list()->item(0, 0)->toolTip());
         const QString page = out + QStringLiteral("/good.htm");
-        QCOMPARE(cell(1, 2), QString::fromStdString(FormatSizeKB(FileSizeOf(page.toStdString()))));
+        QCOMPARE(cell(1, 2), QString::fromStdString(SizeText(FileSizeOf(page.toStdString()))));
         QVERIFY(QFileInfo(page).size() > 0);
         QCOMPARE(cell(1, 3), QStringLiteral("OK"));
         QVERIFY(list()->item(1, 0)->toolTip().isEmpty());
@@ -535,6 +535,33 @@ private Q_SLOTS:
         QVERIFY2(answers.texts[1].endsWith(QStringLiteral("1 of 3 documents failed: point at a row marked Error to "
                                                           "see why.\nFor 1 of them the page on disk is the old one.")),
                  qPrintable(answers.texts[1]));
+    }
+
+    void theListFollowsTheRowBeingConverted() {
+        QStringList samples;
+        for (int i = 10; i < 40; ++i)
+            samples << QStringLiteral("links:d%1").arg(i);
+        openWithPicker(sourceFolder(QStringLiteral("src"), samples));
+        control<QLineEdit>("inDes")->setText(scratch(QStringLiteral("out")));
+        // Whenever the batch lets events through, the row being converted is in view.
+        QList<int> hidden;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!m_form->batchRunning())
+                return;
+            for (int i = 0; i < list()->rowCount(); ++i)
+                if (cell(i, 3) == QStringLiteral("<none>")) {
+                    if (!list()->viewport()->rect().intersects(list()->visualItemRect(list()->item(i, 0))))
+                        hidden << i;
+                    break;
+                }
+        });
+        probe.start(0);
+        MessageBoxAnswerer answers;
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+        probe.stop();
+        QCOMPARE(hidden, QList<int>());
+        QVERIFY(list()->viewport()->rect().intersects(list()->visualItemRect(list()->item(29, 0))));
     }
 
     void theStatusLineFitsAtTheDefaultSize() {
