@@ -385,8 +385,10 @@ int main(int argc, char** argv) {
         return stopped(work.get(), converted, rows.size());
     work->removePrivate();
 
-    // The finish message as the window shows it, with the line ends of a terminal.
-    const std::string finished = ReplaceAll(kFinishedMessage, "\r\n", "\n") + outDir;
+    // The finish message as the window shows it, with the line ends of a terminal; it names the
+    // output folder only when a page was saved there.
+    const std::string finished =
+        converted > 0 ? ReplaceAll(kFinishedMessage, "\r\n", "\n") + outDir : std::string(kNothingSavedMessage);
     std::size_t start = 0;
     for (std::size_t end; (end = finished.find('\n', start)) != std::string::npos; start = end + 1)
         report.line(std::string_view(finished).substr(start, end - start));

@@ -54,7 +54,6 @@ enum Column { kNameColumn, kSourceSizeColumn, kTargetSizeColumn, kStatusColumn, 
 
 // The finish texts beyond the spelled-out finish message.
 constexpr char kNothingChecked[] = "No document is checked: nothing was converted.";
-constexpr char kNothingSaved[] = "Files Conversion Finished.\nNo HTML file was saved.";
 // Follows the plain cause of a failed row whose earlier page is still on disk.
 constexpr char kEarlierPageKept[] = "; the page on disk is the old one";
 
@@ -450,7 +449,7 @@ void TForm1::convertFiles() {
     if (checked == 0)
         box = QString::fromLatin1(kNothingChecked);
     else if (display.converted == 0)
-        box = QString::fromLatin1(kNothingSaved);
+        box = MessageText(kNothingSavedMessage);
     else
         box = MessageText(ReplaceAll(kFinishedMessage, "\r\n", "\n")) + PathText(m_outputDir);
     if (display.failed > 0) {

@@ -24,6 +24,8 @@ inline constexpr std::string_view kStatusPassed = " Passed";
 inline constexpr std::string_view kTargetError = "-";
 inline constexpr std::string_view kTargetPassed = " - ";
 inline constexpr std::string_view kFinishedMessage = "Files Conversion Finished.\r\nHTML files have been saved in \r\n";
+// The finish message of a batch in which no page was saved (every checked document failed).
+inline constexpr std::string_view kNothingSavedMessage = "Files Conversion Finished.\nNo HTML file was saved.";
 inline constexpr std::string_view kBigFileWarning =
     "Warning: Big file in list, conversion may be slow, please be patient.";
 // The status a document's conversion begins with, followed by the source path.

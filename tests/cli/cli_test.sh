@@ -80,6 +80,8 @@ check "all failed: each failure on stderr when stdout is no terminal" test "$(gr
 check "... with its cause" grep -qx "$work/allbad/b.docx: The package has no main document part .*: the file is empty" "$work/stderr"
 check "all failed: the count on stdout and stderr" bash -c "grep -qx '0 converted, 2 failed' '$work/stdout' &&
     grep -qx 'quillet-cli: 0 converted, 2 failed' '$work/stderr'"
+check "all failed: the list says no page was saved, not where" bash -c "grep -qx 'No HTML file was saved.' '$work/stdout' &&
+    ! grep -q 'have been saved' '$work/stdout'"
 check "an Error row is followed by its message" grep -A1 -q "  Error$" "$work/stdout"
 check "... which names the problem" grep -qx "    Incomplete Zip File: not a ZIP package" "$work/stdout"
 
