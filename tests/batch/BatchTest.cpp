@@ -238,6 +238,47 @@ TEST_F(BatchTest, PicturesLandInTheMediaFolderAndNeverLeakToTheNextDocument) {
     rows[1].checked = false;
     ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
     EXPECT_EQ(LoadTextFile(path("out/pic.media/image1.png")), "NEWDATA");
+
+    // The media folder holds exactly the new page's pictures: fewer, then none.
+    writePackage("pic.docx", documentPackage("two pictures")
+                                 .Deflated("word/media/image1.png", "ONE")
+                                 .Deflated("word/media/image2.png", "TWO"));
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    writePackage("pic.docx", documentPackage("one picture").Deflated("word/media/image2.png", "TWO"));
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_FALSE(fs::exists(path("out/pic.media/image1.png")));
+    EXPECT_EQ(LoadTextFile(path("out/pic.media/image2.png")), "TWO");
+    writePackage("pic.docx", documentPackage("no picture now"));
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_FALSE(fs::exists(path("out/pic.media")));
+    EXPECT_NE(LoadTextFile(path("out/pic.htm")).find("no picture now"), std::string::npos);
+}
+
+TEST_F(BatchTest, AMediaFolderHoldingASourceIsNeverRemoved) {
+    // plain.media is where plain.docx's pictures would go, and it holds a source of the batch.
+    writePackage("plain.docx", documentPackage("no picture"));
+    fs::create_directories(path("src/plain.media"));
+    writePackage("plain.media/inner.docx", documentPackage("inner"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"plain.docx", "plain.media/inner.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("src/"), m_sink), 0);
+    EXPECT_TRUE(fs::exists(path("src/plain.media/inner.docx")));
+    EXPECT_TRUE(fs::exists(path("src/plain.htm")));
+}
+
+TEST_F(BatchTest, AFailedReconversionTellsThatTheEarlierPageIsKept) {
+    writePackage("a.docx", documentPackage("first"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"a.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_FALSE(rows[0].earlierPageKept);
+    SaveTextFile(path("src/a.docx"), "");
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 1);
+    EXPECT_TRUE(rows[0].earlierPageKept);
+    EXPECT_NE(LoadTextFile(path("out/a.htm")).find("first"), std::string::npos);
+    // Nothing on disk before: nothing kept.
+    EXPECT_EQ(driver.convertFiles(rows, path("other/"), m_sink), 1);
+    EXPECT_FALSE(rows[0].earlierPageKept);
 }
 
 TEST_F(BatchTest, APackageLackingAPartNeverBorrowsTheEarlierPackagesPart) {
