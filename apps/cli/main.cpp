@@ -225,7 +225,11 @@ int main(int argc, char** argv) {
                    "Documents converted at once, each with its own working folder (default: the number of cores, " +
                        std::to_string(cores) + "); the pages and the list are the same for any number")
         ->check(CLI::Range(1u, 256u));
-    app.set_version_flag("--version", "quillet-cli 0.1.0");
+    bool largestFirst = false;
+    app.add_flag("--largest-first", largestFirst,
+                 "With -j above 1, convert the largest documents first (keeps every job busy to the end; the list "
+                 "is still printed in list order)");
+    app.set_version_flag("--version", "quillet-cli " QUILLET_VERSION);
     app.add_option("SOURCE", sources, "A folder of .docx documents, or .docx files (after -- any name is a SOURCE)");
     app.footer("Exit status: 0 every document converted; 1 a document failed, nothing to convert, or the list could "
                "not be written; 2 a usage error; 128+N stopped by signal N (Ctrl-C gives 130).");
@@ -282,6 +286,12 @@ int main(int argc, char** argv) {
         if (ec || !fs::is_directory(outDir, ec)) {
             printError((outputOption->count() > 0 ? "-o/--output: " : "") + ("cannot create output folder " + outDir) +
                        ": " + (ec ? ec.message() : std::string("a file of that name exists")));
+            return kExitUsage;
+        }
+        // Every page would fail: say so once, at once.
+        if (::access(outDir.c_str(), W_OK | X_OK) != 0) {
+            printError((outputOption->count() > 0 ? "-o/--output: " : "") +
+                       ("cannot write into output folder " + outDir) + ": " + std::strerror(errno));
             return kExitUsage;
         }
     }
@@ -345,7 +355,7 @@ int main(int argc, char** argv) {
         status.clear();
         if (row.status == kStatusOk)
             ++converted;
-        report.line(PadRight(labels[i], nameWidth) + "  " + PadLeft(FormatSizeKB(row.sourceSize), 11) + "  " +
+        report.line(PadRight(labels[i], nameWidth) + "  " + PadLeft(SizeText(row.sourceSize), 11) + "  " +
                     PadLeft(row.targetSize, 11) + "  " + row.status);
         if (!row.error.empty()) {
             report.line("    " + EscapeControls(row.error));
@@ -366,7 +376,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> workDirs;
         for (std::size_t k = 1; k <= threads; ++k)
             workDirs.push_back(work->packageDir() + "job-" + std::to_string(k) + "/");
-        failed = ConvertFilesInParallel(rows, outDir, workDirs, !noOptimize, !noPageMargin, status, reportRow);
+        failed =
+            ConvertFilesInParallel(rows, outDir, workDirs, !noOptimize, !noPageMargin, status, reportRow, largestFirst);
     }
     status.clear();
 
@@ -374,8 +385,10 @@ int main(int argc, char** argv) {
         return stopped(work.get(), converted, rows.size());
     work->removePrivate();
 
-    // The finish message as the window shows it, with the line ends of a terminal.
-    const std::string finished = ReplaceAll(kFinishedMessage, "\r\n", "\n") + outDir;
+    // The finish message as the window shows it, with the line ends of a terminal; it names the
+    // output folder only when a page was saved there.
+    const std::string finished =
+        converted > 0 ? ReplaceAll(kFinishedMessage, "\r\n", "\n") + outDir : std::string(kNothingSavedMessage);
     std::size_t start = 0;
     for (std::size_t end; (end = finished.find('\n', start)) != std::string::npos; start = end + 1)
         report.line(std::string_view(finished).substr(start, end - start));

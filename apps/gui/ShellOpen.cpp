@@ -7,8 +7,12 @@
 
 namespace quillet {
 
-void ShellOpen(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+QString ShellOpen(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("it does not exist");
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return QStringLiteral("no program to open it was found");
+    return QString();
 }
 
 QString HelpPagePath(const QString& appDir) {
@@ -19,10 +23,9 @@ QString HelpPagePath(const QString& appDir) {
     return QFileInfo(installed).isFile() ? installed : beside;
 }
 
-void OpenHelpPage(const QString& appDir) {
+QString OpenHelpPage(const QString& appDir) {
     const QString page = HelpPagePath(appDir);
-    if (QFileInfo(page).isFile())
-        ShellOpen(page);
+    return QFileInfo(page).isFile() ? ShellOpen(page) : QString();
 }
 
 } // namespace quillet

@@ -39,7 +39,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <set>
+#include <vector>
 
 namespace quillet {
 
@@ -50,10 +50,26 @@ constexpr char kNoDocuments[] = "There's no proper files in this folder";
 constexpr char kFinished[] = "Conversion Finished.";
 constexpr std::string_view kDocumentMask = "*.docx";
 
-enum Column { kNameColumn, kSourceSizeColumn, kTargetSizeColumn, kStatusColumn, kColumnCount };
+enum Column { kNameColumn, kSourceSizeColumn, kTargetSizeColumn, kStatusColumn, kReasonColumn, kColumnCount };
+
+// The finish texts beyond the spelled-out finish message.
+constexpr char kNothingChecked[] = "No document is checked: nothing was converted.";
+// Follows the plain cause of a failed row whose earlier page is still on disk.
+constexpr char kEarlierPageKept[] = "; the page on disk is the old one";
 
 QString title() {
     return QString::fromLatin1(kApplicationTitle);
+}
+
+// What a listed entry is when it cannot be a document ("a folder, not a document"); empty for a
+// document.
+QString notADocument(const std::string& path) {
+    const SourceInfo entry = ExamineSource(path);
+    if (entry.kind == SourceKind::Folder)
+        return QStringLiteral("a folder, not a document");
+    if (entry.kind == SourceKind::NotAFile)
+        return MessageText(entry.reason) + QStringLiteral(", not a document");
+    return QString();
 }
 
 QTableWidgetItem* sizeItem(std::string_view text) {
@@ -166,8 +182,9 @@ void TForm1::buildWindow() {
     // The file list.
     m_list = new QTableWidget(0, kColumnCount, central);
     m_list->setObjectName(QStringLiteral("List1"));
-    const char* headers[kColumnCount] = {"File Name", "Source Size", "Target Size", "Status"};
-    const int widths[kColumnCount] = {240, 80, 80, 140};
+    // The Status column leaves room for the reason a row failed, which fills the rest of the width.
+    const char* headers[kColumnCount] = {"File Name", "Source Size", "Target Size", "Status", "Reason"};
+    const int widths[kColumnCount] = {240, 80, 80, 60, 140};
     for (int c = 0; c < kColumnCount; ++c) {
         auto* header = new QTableWidgetItem(QString::fromLatin1(headers[c]));
         const bool sizes = c == kSourceSizeColumn || c == kTargetSizeColumn;
@@ -176,6 +193,7 @@ void TForm1::buildWindow() {
         m_list->setColumnWidth(c, widths[c]);
     }
     m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
@@ -314,7 +332,13 @@ void TForm1::showFileInfo1() {
         caption->setCheckState(Qt::Checked);
         m_list->setItem(i, kNameColumn, caption);
         const std::int64_t size = i < static_cast<int>(m_source.sizes.size()) ? m_source.sizes[i] : 0;
-        m_list->setItem(i, kSourceSizeColumn, sizeItem(FormatSizeKB(size)));
+        m_list->setItem(i, kSourceSizeColumn, sizeItem(SizeText(size)));
+        // An entry that only looks like a document (a folder named "old.docx", a named pipe) is
+        // listed unchecked and says what it is; checked by hand, it fails with that cause.
+        if (const QString what = notADocument(m_source.dir + m_source.files[i]); !what.isEmpty()) {
+            caption->setCheckState(Qt::Unchecked);
+            setRowResult(i, {}, {}, QString(), what);
+        }
     }
     for (std::int64_t size : m_source.sizes) {
         if (size > kBigFileBytes)
@@ -325,8 +349,13 @@ void TForm1::showFileInfo1() {
 void TForm1::btnConvClick() {
     if (m_batchRunning)
         return;
+    // The folder is created only when there is something to convert.
+    bool anyChecked = false;
+    for (int i = 0; i < m_list->rowCount(); ++i)
+        anyChecked = anyChecked || m_list->item(i, kNameColumn)->checkState() == Qt::Checked;
     try {
-        m_outputDir = PrepareOutputDir(LocalPath(m_inDes->text()));
+        const std::string destination = LocalPath(m_inDes->text());
+        m_outputDir = anyChecked ? PrepareOutputDir(destination) : OutputDirFrom(destination);
     } catch (const std::exception& e) {
         QMessageBox::critical(this, title(), MessageText(e.what()));
         return;
@@ -353,71 +382,92 @@ void TForm1::btnConvClick() {
 }
 
 void TForm1::convertFiles() {
-    // Pages written by this batch: two documents whose names differ only in the extension's case
-    // ("a.docx", "a.DOCX") would otherwise share one page.
-    std::set<std::string> written;
-    int failed = 0;
-    QString lastFailure;
+    // The core runs the batch: the sequence per document, the rule that no two rows share a page
+    // and the guard over the sources are those of the command line. The window shows each row as it
+    // goes and ends the batch after the current document when it is being closed.
     const int count = std::min(m_list->rowCount(), static_cast<int>(m_source.files.size()));
-    // No page or media folder of this batch may overwrite one of its sources.
-    BatchSources sources;
+    std::vector<BatchRow> rows = RowsFromListing(m_source.dir, m_source.files, m_source.sizes);
+    rows.resize(static_cast<std::size_t>(count));
+    int checked = 0;
     for (int i = 0; i < count; ++i) {
         const QTableWidgetItem* caption = m_list->item(i, kNameColumn);
-        if (caption && caption->checkState() == Qt::Checked)
-            sources.add(m_source.dir + m_source.files[i]);
+        rows[static_cast<std::size_t>(i)].checked = caption && caption->checkState() == Qt::Checked;
+        checked += rows[static_cast<std::size_t>(i)].checked;
     }
-    m_driver->guardSources(&sources);
-    const struct Unguard {
-        BatchDriver& driver;
-        ~Unguard() { driver.guardSources(nullptr); }
-    } unguard{*m_driver};
-    for (int i = 0; i < count; ++i) {
-        // Results of an earlier batch go first, for checked and unchecked rows alike.
-        delete m_list->takeItem(i, kStatusColumn);
-        delete m_list->takeItem(i, kTargetSizeColumn);
-        setRowResult(i, {}, {}, QString());
 
-        const std::string& name = m_source.files[i];
-        const QTableWidgetItem* caption = m_list->item(i, kNameColumn);
-        if (caption && caption->checkState() == Qt::Checked) {
-            const std::string outputPath = m_outputDir + OutputNameFor(name);
-            bool converted = false;
-            QString reason;
-            try {
-                if (!written.insert(outputPath).second)
-                    throw EConversionError("Another document of this batch was already saved as " + outputPath);
-                convFile(m_source.dir + name, outputPath);
-                setRowResult(i, FormatSizeKB(FileSizeOf(outputPath)), kStatusOk, QString());
-                converted = true;
-            } catch (const std::exception& e) {
-                reason = MessageText(ErrorMessage(e));
-            } catch (...) {
-                reason = QStringLiteral("Unknown error");
-            }
-            if (!converted) {
-                setRowResult(i, kTargetError, kStatusError, reason);
-                ++failed;
-                lastFailure = PathText(name) + QStringLiteral(" failed: ") + reason;
-                showStatusText(lastFailure);
-            }
-        } else {
-            setRowResult(i, kTargetPassed, kStatusPassed, QString());
+    class RowDisplay final : public BatchObserver {
+    public:
+        RowDisplay(TForm1& form, const std::vector<BatchRow>& rows) : m_form(form), m_rows(rows) {}
+        void rowStarted(std::size_t i) override {
+            // Results of an earlier batch go first, for checked and unchecked rows alike.
+            const int row = static_cast<int>(i);
+            for (int column : {kStatusColumn, kTargetSizeColumn, kReasonColumn})
+                delete m_form.m_list->takeItem(row, column);
+            m_form.setRowResult(row, {}, {}, QString(), QString());
+            m_form.m_list->scrollToItem(m_form.m_list->item(row, kNameColumn));
         }
-        m_list->viewport()->repaint();
-        m_progress->setValue(m_progress->value() + 1);
-        m_progress->repaint();
-        if (m_closeRequested)
-            return;
-    }
+        bool rowFinished(std::size_t i) override {
+            const BatchRow& done = m_rows[i];
+            const QString reason = MessageText(done.error);
+            QString cause;
+            if (done.status == kStatusError) {
+                cause = MessageText(PlainCause(done.error));
+                if (done.earlierPageKept) {
+                    cause += QString::fromLatin1(kEarlierPageKept);
+                    ++earlierPages;
+                }
+                ++failed;
+                lastFailure = PathText(done.fileName) + QStringLiteral(" failed: ") + cause;
+                m_form.showStatusText(lastFailure);
+            } else if (done.status == kStatusOk) {
+                ++converted;
+            } else {
+                cause = notADocument(done.sourcePath);
+            }
+            m_form.setRowResult(static_cast<int>(i), done.targetSize, done.status, reason, cause);
+            m_form.m_list->viewport()->repaint();
+            m_form.m_progress->setValue(m_form.m_progress->value() + 1);
+            m_form.m_progress->repaint();
+            return !m_form.m_closeRequested;
+        }
+        int converted = 0;
+        int failed = 0;
+        int earlierPages = 0;
+        QString lastFailure;
 
-    QMessageBox::information(this, title(),
-                             MessageText(ReplaceAll(kFinishedMessage, "\r\n", "\n")) + PathText(m_outputDir));
+    private:
+        TForm1& m_form;
+        const std::vector<BatchRow>& m_rows;
+    } display(*this, rows);
+    m_driver->convertFiles(rows, m_outputDir, *this, display);
+    if (m_closeRequested)
+        return;
+
+    // The finish message says where the pages went only when some were saved, and how many rows
+    // failed when any did.
+    QString box;
+    if (checked == 0)
+        box = QString::fromLatin1(kNothingChecked);
+    else if (display.converted == 0)
+        box = MessageText(kNothingSavedMessage);
+    else
+        box = MessageText(ReplaceAll(kFinishedMessage, "\r\n", "\n")) + PathText(m_outputDir);
+    if (display.failed > 0) {
+        box += QStringLiteral("\n\n%1 of %2 documents failed: point at a row marked Error to see why.")
+                   .arg(display.failed)
+                   .arg(checked);
+        if (display.earlierPages > 0)
+            box += QStringLiteral("\nFor %1 of them the page on disk is the old one.").arg(display.earlierPages);
+    }
+    QMessageBox::information(this, title(), box);
     m_progress->setValue(0);
     QString finished = QString::fromLatin1(kFinished);
-    if (failed == 1)
-        finished += ' ' + lastFailure;
-    else if (failed > 1)
-        finished += QStringLiteral(" %1 files failed; point at a row marked Error to see why.").arg(failed);
+    if (checked == 0)
+        finished += QStringLiteral(" Nothing was converted.");
+    else if (display.failed == 1)
+        finished += ' ' + display.lastFailure;
+    else if (display.failed > 1)
+        finished += QStringLiteral(" %1 of %2 documents failed.").arg(display.failed).arg(checked);
     showStatusText(finished);
 }
 
@@ -430,11 +480,23 @@ void TForm1::showStatus(std::string_view text) {
 }
 
 void TForm1::showStatusText(const QString& text) {
-    m_lblMsg->setText(text);
+    m_statusText = text;
+    fitStatusText();
     m_lblMsg->setToolTip(text);
     m_lblMsg->repaint();
     if (m_batchRunning)
         platform::PumpMessages();
+}
+
+void TForm1::fitStatusText() {
+    // Cut in the middle, where a long message has its path: the start says what happened and the end
+    // names the file or the cause.
+    m_lblMsg->setText(m_lblMsg->fontMetrics().elidedText(m_statusText, Qt::ElideMiddle, m_lblMsg->width()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fitStatusText();
 }
 
 void TForm1::showGauge(int percent) {
@@ -444,13 +506,19 @@ void TForm1::showGauge(int percent) {
         platform::PumpMessages();
 }
 
-void TForm1::setRowResult(int row, std::string_view targetSize, std::string_view status, const QString& reason) {
+void TForm1::setRowResult(int row, std::string_view targetSize, std::string_view status, const QString& reason,
+                          const QString& cause) {
+    auto plainItem = [](const QString& text) {
+        auto* item = new QTableWidgetItem(text);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return item;
+    };
     if (!targetSize.empty() || !status.empty()) {
         m_list->setItem(row, kTargetSizeColumn, sizeItem(targetSize));
-        auto* statusItem = new QTableWidgetItem(MessageText(status));
-        statusItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        m_list->setItem(row, kStatusColumn, statusItem);
+        m_list->setItem(row, kStatusColumn, plainItem(MessageText(status)));
     }
+    if (!cause.isEmpty())
+        m_list->setItem(row, kReasonColumn, plainItem(cause));
     for (int c = 0; c < kColumnCount; ++c) {
         if (QTableWidgetItem* item = m_list->item(row, c))
             item->setToolTip(reason);
@@ -483,15 +551,19 @@ void TForm1::btnSavetoClick() {
 }
 
 void TForm1::btnLookClick() {
-    ShellOpen(m_inDes->text());
+    const QString folder = m_inDes->text();
+    if (const QString why = ShellOpen(folder); !why.isEmpty())
+        QMessageBox::warning(this, title(), QStringLiteral("Cannot open the folder %1: %2.").arg(folder, why));
 }
 
 void TForm1::btnHelpClick() {
-    OpenHelpPage(m_appDir);
+    if (const QString why = OpenHelpPage(m_appDir); !why.isEmpty())
+        QMessageBox::warning(this, title(),
+                             QStringLiteral("Cannot open the help page %1: %2.").arg(HelpPagePath(m_appDir), why));
 }
 
 void TForm1::HelpFile1Click() {
-    OpenHelpPage(m_appDir);
+    btnHelpClick();
 }
 
 void TForm1::btnAboutClick() {
@@ -556,7 +628,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_greeted) {
         m_greeted = true;
-        m_lblMsg->setText(QString::fromLatin1(kGreeting));
+        showStatusText(QString::fromLatin1(kGreeting));
     }
 }
 
@@ -564,7 +636,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (m_batchRunning) {
         // The batch sees the request after its current document and closes the window then.
         m_closeRequested = true;
-        m_lblMsg->setText(QStringLiteral("Stopping after the current document..."));
+        showStatusText(QStringLiteral("Stopping after the current document..."));
         event->ignore();
         return;
     }

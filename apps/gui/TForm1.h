@@ -1,8 +1,7 @@
 #pragma once
 // The main window: the options, the file list of the chosen source folder, the batch that converts
-// its checked documents, and the progress display. The batch loop is the window's own; each
-// document goes through the core's per-document sequence (BatchDriver::convFile), which the
-// command line uses too.
+// its checked documents, and the progress display. The batch itself is the core's
+// (BatchDriver::convertFiles), as the command line runs it; the window shows its rows as they go.
 
 #include "SourceSelection.h"
 #include "batch/Batch.h"
@@ -50,13 +49,17 @@ public:
     // "Convert": prepares the output folder and runs the batch over the rows. Input that could
     // reach the batch is disabled until it ends.
     void btnConvClick();
-    // The loop over the rows; stops after the current document when the window is being closed.
+    // The batch over the rows, each row's result shown as soon as it is known; stops after the
+    // current document when the window is being closed.
     void convertFiles();
-    // Converts one document into the page at outputPath. Errors propagate.
+    // Converts one document into the page at outputPath, as a batch does. Errors propagate.
     void convFile(const std::string& sourcePath, const std::string& outputPath);
-    // Puts text in the status line and repaints it at once.
+    // Puts text in the status line and repaints it at once. A text too long for the line is cut in
+    // the middle; the line's tooltip holds it whole.
     void showStatus(std::string_view text) override;
     void showStatusText(const QString& text);
+    // The last text put in the status line, whole.
+    const QString& statusText() const { return m_statusText; }
     // Sets the per-document gauge and repaints it at once.
     void showGauge(int percent) override;
 
@@ -95,6 +98,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // During a batch the window stays open until the current document is done.
     void closeEvent(QCloseEvent* event) override;
+    // The status line is cut to the new width.
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -103,8 +108,13 @@ private:
     void buildMenu();
     // Enables or disables everything that could start, change or interrupt a batch.
     void enableBatchInput(bool enabled);
-    // The result columns of row: target size, status and, for a failed document, its reason.
-    void setRowResult(int row, std::string_view targetSize, std::string_view status, const QString& reason);
+    // Shows as much of the status text as the line holds.
+    void fitStatusText();
+    // The result columns of row: target size and status (both left as they are when empty), the
+    // cause in a few words in the Reason column (when given), and the full reason a document failed
+    // as the tooltip of every cell.
+    void setRowResult(int row, std::string_view targetSize, std::string_view status, const QString& reason,
+                      const QString& cause);
     // The folder a drop would list: a dropped folder, or the folder of a dropped document.
     static QString droppedFolder(const QMimeData* data);
 
@@ -117,6 +127,7 @@ private:
     bool m_batchRunning = false;
     bool m_closeRequested = false;
     bool m_greeted = false;
+    QString m_statusText;
 
     QPushButton* m_btnOpen = nullptr;
     QLineEdit* m_inSrc = nullptr;

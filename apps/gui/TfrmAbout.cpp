@@ -22,7 +22,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Tool) {
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("memAbout"));
     text->setReadOnly(true);
-    text->setPlainText(QString::fromLatin1(kApplicationTitle) + '\n' + QString::fromLatin1(kVersionText));
+    text->setPlainText(QString::fromLatin1(kApplicationTitle) + '\n' + QString::fromLatin1(kVersionText) +
+                       QStringLiteral(" \u00B7 ") + QString::fromLatin1(kReleaseText));
     text->setFrameShape(QFrame::NoFrame);
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 2 + 12);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -23,6 +23,12 @@ namespace quillet {
 
 namespace fs = std::filesystem;
 
+std::string SizeText(std::int64_t bytes) {
+    if (bytes <= 0)
+        return "0 KB";
+    return std::to_string(std::max<std::int64_t>(1, (bytes + 512) / 1024)) + " KB";
+}
+
 std::string OutputNameFor(std::string_view sourceName) {
     return ReplaceAll(sourceName, ".docx", ".htm", true);
 }
@@ -73,7 +79,7 @@ bool PathIsWithin(const std::string& path, const std::string& folder) {
     return true;
 }
 
-std::string PrepareOutputDir(std::string_view destination) {
+std::string OutputDirFrom(std::string_view destination) {
     // Trim blanks and control characters, as a pasted path may carry them.
     std::size_t first = 0;
     std::size_t last = destination.size();
@@ -86,13 +92,23 @@ std::string PrepareOutputDir(std::string_view destination) {
         throw EInOutError("No output folder given", EINVAL);
     if (dir.back() != '/')
         dir += '/';
+    return dir;
+}
 
+std::string PrepareOutputDir(std::string_view destination) {
+    std::string dir = OutputDirFrom(destination);
     std::error_code ec;
-    if (fs::is_directory(dir, ec))
-        return dir;
-    if (!fs::create_directory(dir, ec) || ec) {
-        const int code = ec ? ec.value() : EEXIST;
-        throw EInOutError("Cannot create folder \"" + dir + "\": " + std::strerror(code), code);
+    if (!fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir, ec)) {
+            const int code = ec ? ec.value() : EEXIST;
+            throw EInOutError("Cannot create folder \"" + dir + "\": " + std::strerror(code), code);
+        }
+    }
+    // Every page would fail; better to say so once, before the batch.
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const int code = errno;
+        throw EInOutError("Cannot write into folder \"" + dir + "\": " + std::strerror(code), code);
     }
     return dir;
 }
@@ -223,6 +239,46 @@ std::string WithCause(std::string_view text, std::string_view cause) {
     result += ": ";
     result += cause;
     return result;
+}
+
+std::string PlainCause(std::string_view message) {
+    // Checked in order: the first clue found names the cause.
+    struct Clue {
+        std::string_view found;
+        std::string_view cause;
+    };
+    static constexpr Clue kClues[] = {
+        {"the file is empty", "the file is empty"},
+        {"password-protected", "the document is password-protected"},
+        {"an older Word document", "an older Word document (.doc), not a .docx"},
+        {"not a ZIP package", "not a Word document"},
+        {"has no main document part", "not a Word document"},
+        {"Another document of this batch was already saved as", "another document has the same page name"},
+        {"would overwrite", "the page would replace a source document"},
+        {"holds the source document", "the media folder holds a source document"},
+        {"inside the working folder", "it lies inside the working folder"},
+        {"No space left on device", "the disk is full"},
+        {"Permission denied", "permission denied"},
+        {"No such file or directory", "the file is gone"},
+        {"a named pipe", "not a file"},
+        {"is damaged", "the document is damaged"},
+        {"may be cut short", "the document is damaged or cut short"},
+        {"compressed data is damaged", "the document is damaged"},
+    };
+    for (const Clue& clue : kClues)
+        if (message.find(clue.found) != std::string_view::npos)
+            return std::string(clue.cause);
+    // A number the document gives that is none: "'18pt' is not a valid integer value".
+    constexpr std::string_view kNotANumber = " is not a valid integer value";
+    if (const std::size_t at = message.find(kNotANumber); at != std::string_view::npos) {
+        const std::size_t open =
+            at >= 2 && message[at - 1] == '\'' ? message.rfind('\'', at - 2) : std::string_view::npos;
+        if (open == std::string_view::npos)
+            return "a value cannot be read";
+        return "a value cannot be read: " + std::string(message.substr(open, at - open));
+    }
+    const std::size_t colon = message.rfind(": ");
+    return std::string(colon == std::string_view::npos ? message : message.substr(colon + 2));
 }
 
 BatchSources::BatchSources(const std::vector<BatchRow>& rows) {
@@ -418,21 +474,22 @@ void BatchDriver::convFile(const std::string& sourcePath, const std::string& out
         return;
     const std::string media = MediaFolderFor(outputPath);
     const std::string pictures = m_workDir + "word/media/";
-    if (hasPlainFiles(pictures)) {
-        // The media folder is replaced as a whole, or written into when it is a link: it must not
-        // hold a source.
-        BatchSources own;
-        own.add(sourcePath);
-        std::string source = own.sourceWithin(media);
-        if (source.empty() && m_sources)
-            source = m_sources->sourceWithin(media);
-        if (!source.empty())
-            throw EConversionError("The pictures cannot be saved: the media folder " + media +
-                                   " holds the source document " + source);
-    }
+    // The media folder is replaced as a whole (removed when the page has no pictures), or written
+    // into when it is a link: it must not hold a source.
+    BatchSources own;
+    own.add(sourcePath);
+    std::string source = own.sourceWithin(media);
+    if (source.empty() && m_sources)
+        source = m_sources->sourceWithin(media);
+    const bool hasPictures = hasPlainFiles(pictures);
+    if (hasPictures && !source.empty())
+        throw EConversionError("The pictures cannot be saved: the media folder " + media +
+                               " holds the source document " + source);
     PendingOutput output(outputPath, media);
     output.writePage(m_ctx.workText);
     output.copyPictures(pictures);
+    if (source.empty())
+        output.removeStaleMedia();
     output.commit();
 }
 
@@ -442,6 +499,7 @@ void clearResults(BatchRow& row) {
     row.targetSize.clear();
     row.status.clear();
     row.error.clear();
+    row.earlierPageKept = false;
 }
 
 } // namespace
@@ -460,7 +518,7 @@ RowOutcome BatchDriver::convertRow(BatchRow& row, const std::string& outputDir, 
         if (pageTaken)
             throw EConversionError("Another document of this batch was already saved as " + outputPath);
         convFile(row.sourcePath, outputPath, sink);
-        row.targetSize = FormatSizeKB(FileSizeOf(outputPath));
+        row.targetSize = SizeText(FileSizeOf(outputPath));
         row.status = kStatusOk;
         return RowOutcome::Converted;
     } catch (const std::exception& e) {
@@ -470,6 +528,11 @@ RowOutcome BatchDriver::convertRow(BatchRow& row, const std::string& outputDir, 
         row.targetSize = kTargetError;
         row.status = kStatusError;
         row.error = ErrorMessage(e);
+        // A page another row of this batch wrote, or a source, is no earlier page of this document.
+        std::error_code ec;
+        row.earlierPageKept = !pageTaken && fs::is_regular_file(outputPath, ec) &&
+                              !sameFile(row.sourcePath, outputPath) &&
+                              (!m_sources || m_sources->sourceAt(outputPath).empty());
         return RowOutcome::Failed;
     }
 }
@@ -487,6 +550,20 @@ std::vector<bool> PagesTakenEarlier(const std::vector<BatchRow>& rows, const std
 
 int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                               const std::function<void(std::size_t)>& afterRow) {
+    struct AfterEachRow final : BatchObserver {
+        const std::function<void(std::size_t)>& afterRow;
+        explicit AfterEachRow(const std::function<void(std::size_t)>& f) : afterRow(f) {}
+        bool rowFinished(std::size_t row) override {
+            if (afterRow)
+                afterRow(row);
+            return true;
+        }
+    } observer(afterRow);
+    return convertFiles(rows, outputDir, sink, observer);
+}
+
+int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
+                              BatchObserver& observer) {
     const std::vector<bool> taken = PagesTakenEarlier(rows, outputDir);
     const BatchSources sources(rows);
     const BatchSources* const earlier = m_sources;
@@ -498,17 +575,17 @@ int BatchDriver::convertFiles(std::vector<BatchRow>& rows, const std::string& ou
     } restore{*this, earlier};
     int failed = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        clearResults(rows[i]);
+        observer.rowStarted(i);
         const RowOutcome outcome = convertRow(rows[i], outputDir, taken[i], sink);
-        if (outcome == RowOutcome::Stopped) {
+        if (outcome == RowOutcome::Failed)
+            ++failed;
+        if (outcome == RowOutcome::Stopped || !observer.rowFinished(i)) {
             // Rows not reached keep no result of an earlier batch either.
             for (std::size_t j = i + 1; j < rows.size(); ++j)
                 clearResults(rows[j]);
             break;
         }
-        if (outcome == RowOutcome::Failed)
-            ++failed;
-        if (afterRow)
-            afterRow(i);
     }
     return failed;
 }

@@ -24,12 +24,19 @@ inline constexpr std::string_view kStatusPassed = " Passed";
 inline constexpr std::string_view kTargetError = "-";
 inline constexpr std::string_view kTargetPassed = " - ";
 inline constexpr std::string_view kFinishedMessage = "Files Conversion Finished.\r\nHTML files have been saved in \r\n";
+// The finish message of a batch in which no page was saved (every checked document failed).
+inline constexpr std::string_view kNothingSavedMessage = "Files Conversion Finished.\nNo HTML file was saved.";
 inline constexpr std::string_view kBigFileWarning =
     "Warning: Big file in list, conversion may be slow, please be patient.";
 // The status a document's conversion begins with, followed by the source path.
 inline constexpr std::string_view kOpeningStatus = "Opening ";
 // Sources above this size get the big-file warning.
 inline constexpr std::int64_t kBigFileBytes = 512000;
+
+// A size as the list shows it: kilobytes of 1024 bytes, rounded to the nearest (a half rounds up),
+// and at least 1 KB for a file that is not empty. 5120 bytes give "5 KB", 1 byte gives "1 KB",
+// 1535 bytes "1 KB", 1536 bytes "2 KB"; 0 or less gives "0 KB".
+std::string SizeText(std::int64_t bytes);
 
 // The source name with every ".docx" replaced by ".htm", ignoring case: "Report.DOCX" gives "Report.htm".
 std::string OutputNameFor(std::string_view sourceName);
@@ -44,8 +51,11 @@ std::string MediaFolderFor(std::string_view outputPath);
 bool PathIsWithin(const std::string& path, const std::string& folder);
 
 // Turns the destination text into the batch's output folder: blanks and control characters
-// trimmed, a "/" appended when missing. Creates the folder when it does not exist (one level, its
-// parent must exist). Raises EInOutError naming the folder when it cannot be created.
+// trimmed, a "/" appended when missing. Raises EInOutError when nothing is left.
+std::string OutputDirFrom(std::string_view destination);
+// OutputDirFrom, and the folder is created when it does not exist, with any folders above it that
+// are missing. Raises EInOutError naming the folder when it cannot be created or cannot be written
+// into.
 std::string PrepareOutputDir(std::string_view destination);
 
 // The folder the window extracts packages into: appDir + "/tmp/" when it exists or can be created
@@ -64,6 +74,9 @@ struct BatchRow {
     std::string status;
     // The error that failed the document ("Error" rows only).
     std::string error;
+    // A failed document whose page from an earlier conversion is still on disk: the page there is
+    // not this batch's.
+    bool earlierPageKept = false;
 };
 
 // Why the file at path cannot be a .docx package, judged from its bytes, or empty when it may be one:
@@ -77,6 +90,12 @@ std::string PackageFormatCause(const std::string& path);
 // "Cannot open file a.docx: Permission denied". A full stop ending text is dropped first; an empty
 // cause leaves text as it is.
 std::string WithCause(std::string_view text, std::string_view cause);
+
+// The cause of a failed document in a few plain words, for a list row: "the file is empty", "not a
+// Word document", "a value cannot be read: '18pt'", "the document is damaged", "permission denied",
+// "the disk is full" and the like, judged from message (a row's error). Where no plain words are
+// known, the last cause the message gives (the text after its last ": "), or the message itself.
+std::string PlainCause(std::string_view message);
 
 // Builds one checked row per listed file of sourceDir (a folder text ending in "/").
 std::vector<BatchRow> RowsFromListing(const std::string& sourceDir, const StringList& files,
@@ -119,6 +138,17 @@ private:
     std::map<FileId, std::string> m_files;
     // Each folder that holds a source at any depth, with the path of one such source.
     std::map<FileId, std::string> m_folders;
+};
+
+// What a front end follows of a batch, row by row, on the thread that runs the batch.
+class BatchObserver {
+public:
+    virtual ~BatchObserver() = default;
+    // Row i is next: its result columns have just been cleared, nothing of it is converted yet.
+    virtual void rowStarted(std::size_t row) { static_cast<void>(row); }
+    // Row i has its result columns. Returning false ends the batch after this row; the rows after it
+    // are left without results.
+    virtual bool rowFinished(std::size_t row) = 0;
 };
 
 // Runs documents through extraction, the passes and writing. One instance serves a whole session:
@@ -168,6 +198,9 @@ public:
     // row; the caller clears it (platform::ClearStopRequest) before a batch it wants to run.
     int convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
                      const std::function<void(std::size_t row)>& afterRow = {});
+    // The same batch, followed row by row by observer, which may also end it after any row.
+    int convertFiles(std::vector<BatchRow>& rows, const std::string& outputDir, StatusSink& sink,
+                     BatchObserver& observer);
 
     // One row of a batch into outputDir: its result columns are cleared, then filled as
     // convertFiles does. pageTaken: an earlier row of the batch has the same page (the row then
@@ -192,9 +225,11 @@ private:
 // afterRow runs on the calling thread in list order; sink receives the progress of all threads,
 // one call at a time. A stop request ends the batch at the next safe point of every thread: rows
 // cut short get no result and no afterRow call, rows finished before it are reported in order.
+// The threads take the rows in list order, or the largest documents first with largestFirst.
 // Returns the number of failed documents.
 int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outputDir,
                            const std::vector<std::string>& workDirs, bool optimizeHtml, bool pageMargin,
-                           StatusSink& sink, const std::function<void(std::size_t row)>& afterRow = {});
+                           StatusSink& sink, const std::function<void(std::size_t row)>& afterRow = {},
+                           bool largestFirst = false);
 
 } // namespace quillet

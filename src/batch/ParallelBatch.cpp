@@ -35,18 +35,20 @@ private:
 
 int ConvertFilesInParallel(std::vector<BatchRow>& rows, const std::string& outputDir,
                            const std::vector<std::string>& workDirs, bool optimizeHtml, bool pageMargin,
-                           StatusSink& sink, const std::function<void(std::size_t)>& afterRow) {
+                           StatusSink& sink, const std::function<void(std::size_t)>& afterRow, bool largestFirst) {
     const std::vector<bool> taken = PagesTakenEarlier(rows, outputDir);
     const BatchSources sources(rows);
     // Each row is taken by one thread; its outcome is published under the mutex.
     std::vector<RowOutcome> outcomes(rows.size(), RowOutcome::Stopped);
     std::vector<bool> finished(rows.size(), false);
-    // The threads take the largest documents first, so that no thread is left with a long one
-    // while the others have run out of rows; the rows are still reported in list order.
+    // The threads take the rows in list order, so that the list is printed as the documents finish
+    // and a stop leaves the first rows done. Largest first keeps every thread busy to the end
+    // instead; the rows are still reported in list order.
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&rows](std::size_t a, std::size_t b) { return rows[a].sourceSize > rows[b].sourceSize; });
+    if (largestFirst)
+        std::stable_sort(order.begin(), order.end(),
+                         [&rows](std::size_t a, std::size_t b) { return rows[a].sourceSize > rows[b].sourceSize; });
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable rowFinished;

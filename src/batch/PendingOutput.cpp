@@ -121,12 +121,19 @@ void PendingOutput::copyPictures(const std::string& sourceFolder) {
 }
 
 void PendingOutput::commit() {
-    if (!m_tempMedia.empty()) {
+    const bool pictures = !m_tempMedia.empty();
+    if (pictures) {
         replaceFolder(m_tempMedia, m_media);
         m_tempMedia.clear();
     }
     if (!m_pageInPlace && ::rename(m_tempPage.c_str(), m_page.c_str()) != 0)
         raiseFor("save the page", m_page, errno);
+    // After the page: a page that could not be saved keeps the pictures it shows.
+    if (m_removeStaleMedia && !m_mediaInPlace && !pictures) {
+        std::error_code ec;
+        if (fs::symlink_status(m_media, ec).type() == fs::file_type::directory)
+            removeQuietly(m_media);
+    }
     m_committed = true;
 }
 

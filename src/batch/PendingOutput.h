@@ -29,6 +29,10 @@ public:
     // Copies the plain files of sourceFolder (the package's pictures) into a temporary media
     // folder; nothing happens when there are none. Raises EInOutError like writePage.
     void copyPictures(const std::string& sourceFolder);
+    // Has commit() remove an earlier media folder when no pictures were copied: a page without
+    // pictures gets no media folder, not the pictures of an earlier page. A media folder reached
+    // through a symbolic link is left alone.
+    void removeStaleMedia() { m_removeStaleMedia = true; }
     // Puts the media folder (when pictures were copied; it replaces an earlier one as a whole),
     // then the page, in place.
     void commit();
@@ -40,6 +44,7 @@ private:
     std::string m_tempMedia;     // empty until pictures were copied
     bool m_pageInPlace = false;  // the page is written to its final path directly
     bool m_mediaInPlace = false; // the pictures are copied into the final folder directly
+    bool m_removeStaleMedia = false;
     bool m_committed = false;
 };
 

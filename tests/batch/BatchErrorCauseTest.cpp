@@ -70,31 +70,39 @@ TEST_F(BatchErrorCauseTest, PackagesThatAreNoPackagesSayWhatTheyAre) {
         const char* name;
         std::string bytes;
         std::string expected;
+        // The few words the window's row shows.
+        const char* plain;
     } cases[] = {
         {"text.docx", "just some text, long enough to hold an end record if it were one",
-         "Incomplete Zip File: not a ZIP package"},
-        {"short.docx", "PK", "Incomplete Zip File: not a ZIP package"},
-        {"empty.docx", "", WithCause(noMainPart, "the file is empty")},
-        {"locked.docx", oleFile(true), "Incomplete Zip File: the document is encrypted (password-protected)"},
+         "Incomplete Zip File: not a ZIP package", "not a Word document"},
+        {"short.docx", "PK", "Incomplete Zip File: not a ZIP package", "not a Word document"},
+        {"empty.docx", "", WithCause(noMainPart, "the file is empty"), "the file is empty"},
+        {"locked.docx", oleFile(true), "Incomplete Zip File: the document is encrypted (password-protected)",
+         "the document is password-protected"},
         {"old.docx", oleFile(false),
-         "Incomplete Zip File: an OLE compound file (an older Word document?), not a ZIP package"},
+         "Incomplete Zip File: an OLE compound file (an older Word document?), not a ZIP package",
+         "an older Word document (.doc), not a .docx"},
         {"cut.docx", valid.substr(0, valid.size() / 2),
-         "Incomplete Zip File: the archive's end record is missing; the file may be cut short"},
+         "Incomplete Zip File: the archive's end record is missing; the file may be cut short",
+         "the document is damaged or cut short"},
         {"crc.docx",
          ZipBuilder()
              .Deflated("[Content_Types].xml", "<Types/>")
              .Add({.name = "word/document.xml", .data = kDocument, .method = 8, .crc = 0x12345678})
              .Build(),
-         "word/document.xml is damaged: CRC mismatch"},
+         "word/document.xml is damaged: CRC mismatch", "the document is damaged"},
         {"size.docx", ZipBuilder().Add({.name = "word/document.xml", .data = kDocument, .declaredSize = 10}).Build(),
-         "word/document.xml is damaged: larger than its declared size"},
-        {"nomain.docx", ZipBuilder().Deflated("word/styles.xml", "<w:styles/>").Build(), noMainPart},
+         "word/document.xml is damaged: larger than its declared size", "the document is damaged"},
+        {"nomain.docx", ZipBuilder().Deflated("word/styles.xml", "<w:styles/>").Build(), noMainPart,
+         "not a Word document"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = m_scratch.file(c.name);
         SaveTextFile(path, c.bytes);
-        EXPECT_EQ(errorFor(path), c.expected);
+        const std::string error = errorFor(path);
+        EXPECT_EQ(error, c.expected);
+        EXPECT_EQ(PlainCause(error), c.plain);
     }
 }
 
@@ -107,29 +115,43 @@ TEST_F(BatchErrorCauseTest, FilesThatCannotBeOpenedOrWrittenGiveTheSystemsReason
     struct Case {
         std::string source;
         std::string expected;
+        const char* plain;
     } cases[] = {
         {m_scratch.file("missing.docx"),
-         "Cannot open file " + m_scratch.file("missing.docx") + ": No such file or directory"},
-        {good + "/inner.docx", "Cannot open file " + good + "/inner.docx: Not a directory"},
-        {m_scratch.file("folder.docx"), "Cannot open file " + m_scratch.file("folder.docx") + ": a folder, not a file"},
+         "Cannot open file " + m_scratch.file("missing.docx") + ": No such file or directory", "the file is gone"},
+        {good + "/inner.docx", "Cannot open file " + good + "/inner.docx: Not a directory", "Not a directory"},
+        {m_scratch.file("folder.docx"), "Cannot open file " + m_scratch.file("folder.docx") + ": a folder, not a file",
+         "a folder, not a file"},
         // Never waits for a writer.
-        {fifo, "Cannot open file " + fifo + ": a named pipe (FIFO), not a file"},
+        {fifo, "Cannot open file " + fifo + ": a named pipe (FIFO), not a file", "not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(errorFor(c.source), c.expected);
+        const std::string error = errorFor(c.source);
+        EXPECT_EQ(error, c.expected);
+        EXPECT_EQ(PlainCause(error), c.plain);
     }
 
     // A page on a full device.
     const std::string full = errorFor(good, "/dev/full");
     EXPECT_NE(full.find("No space left on device"), std::string::npos) << full;
+    EXPECT_EQ(PlainCause(full), "the disk is full");
 
     if (::geteuid() != 0) {
         const std::string locked = m_scratch.file("locked.docx");
         SaveTextFile(locked, "x");
         ::chmod(locked.c_str(), 0);
         EXPECT_EQ(errorFor(locked), "Cannot open file " + locked + ": Permission denied");
+        EXPECT_EQ(PlainCause(errorFor(locked)), "permission denied");
     }
+}
+
+TEST(PlainCauseTest, ValuesTheDocumentGivesAreQuoted) {
+    EXPECT_EQ(PlainCause("'18pt' is not a valid integer value"), "a value cannot be read: '18pt'");
+    EXPECT_EQ(PlainCause("List level 'x y' is not a valid integer value"), "a value cannot be read: 'x y'");
+    EXPECT_EQ(PlainCause("Another document of this batch was already saved as /out/a.htm"),
+              "another document has the same page name");
+    EXPECT_EQ(PlainCause("Something unforeseen"), "Something unforeseen");
 }
 
 TEST(WithCauseTest, TheCauseFollowsTheTextWithoutItsFullStop) {

@@ -40,6 +40,15 @@ TEST(BatchNamingTest, OutputNamesAndMediaFolders) {
     EXPECT_EQ(MediaFolderFor("Report.htm"), "Report.media/");
 }
 
+TEST(SizeTextTest, KilobytesAreRoundedNotRoundedUp) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {-1, "0 KB"},   {0, "0 KB"},    {1, "1 KB"},    {511, "1 KB"},      {1024, "1 KB"},
+        {1535, "1 KB"}, {1536, "2 KB"}, {5120, "5 KB"}, {512000, "500 KB"}, {2516582, "2458 KB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(SizeText(bytes), text) << bytes;
+}
+
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,7 +106,7 @@ TEST_F(BatchTest, AFailingDocumentDoesNotStopTheOthers) {
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(visited, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(rows[0].status, "OK");
-    EXPECT_EQ(rows[0].targetSize, FormatSizeKB(FileSizeOf(path("out/a.htm"))));
+    EXPECT_EQ(rows[0].targetSize, SizeText(FileSizeOf(path("out/a.htm"))));
     EXPECT_EQ(rows[1].status, "Error");
     EXPECT_EQ(rows[1].targetSize, "-");
     EXPECT_FALSE(rows[1].error.empty());
@@ -117,6 +126,35 @@ TEST_F(BatchTest, AFailingDocumentDoesNotStopTheOthers) {
     EXPECT_EQ(rows[0].status, " Passed");
     EXPECT_EQ(rows[0].targetSize, " - ");
     EXPECT_EQ(rows[0].error, "");
+}
+
+TEST_F(BatchTest, AnObserverSeesEachRowAndMayEndTheBatchAfterOne) {
+    writePackage("a.docx", documentPackage("first"));
+    writePackage("b.docx", documentPackage("second"));
+    writePackage("c.docx", documentPackage("third"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"a.docx", "b.docx", "c.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+
+    // The observer ends the second batch after its first row: the rows after it lose the results of
+    // the first batch and nothing of them is converted.
+    fs::remove(path("out/b.htm"));
+    struct EndAfterFirst final : BatchObserver {
+        std::vector<BatchRow>& rows;
+        std::vector<std::string> seen;
+        explicit EndAfterFirst(std::vector<BatchRow>& r) : rows(r) {}
+        void rowStarted(std::size_t i) override { seen.push_back("start " + std::to_string(i) + rows[i].status); }
+        bool rowFinished(std::size_t i) override {
+            seen.push_back("end " + std::to_string(i) + rows[i].status);
+            return false;
+        }
+    } observer(rows);
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink, observer), 0);
+    EXPECT_EQ(observer.seen, (std::vector<std::string>{"start 0", "end 0OK"}));
+    EXPECT_EQ(rows[0].status, "OK");
+    EXPECT_EQ(rows[1].status, "");
+    EXPECT_EQ(rows[2].targetSize, "");
+    EXPECT_FALSE(fs::exists(path("out/b.htm")));
 }
 
 TEST_F(BatchTest, SeveralThreadsGiveTheRowsAndPagesOfOne) {
@@ -200,6 +238,47 @@ TEST_F(BatchTest, PicturesLandInTheMediaFolderAndNeverLeakToTheNextDocument) {
     rows[1].checked = false;
     ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
     EXPECT_EQ(LoadTextFile(path("out/pic.media/image1.png")), "NEWDATA");
+
+    // The media folder holds exactly the new page's pictures: fewer, then none.
+    writePackage("pic.docx", documentPackage("two pictures")
+                                 .Deflated("word/media/image1.png", "ONE")
+                                 .Deflated("word/media/image2.png", "TWO"));
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    writePackage("pic.docx", documentPackage("one picture").Deflated("word/media/image2.png", "TWO"));
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_FALSE(fs::exists(path("out/pic.media/image1.png")));
+    EXPECT_EQ(LoadTextFile(path("out/pic.media/image2.png")), "TWO");
+    writePackage("pic.docx", documentPackage("no picture now"));
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_FALSE(fs::exists(path("out/pic.media")));
+    EXPECT_NE(LoadTextFile(path("out/pic.htm")).find("no picture now"), std::string::npos);
+}
+
+TEST_F(BatchTest, AMediaFolderHoldingASourceIsNeverRemoved) {
+    // plain.media is where plain.docx's pictures would go, and it holds a source of the batch.
+    writePackage("plain.docx", documentPackage("no picture"));
+    fs::create_directories(path("src/plain.media"));
+    writePackage("plain.media/inner.docx", documentPackage("inner"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"plain.docx", "plain.media/inner.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("src/"), m_sink), 0);
+    EXPECT_TRUE(fs::exists(path("src/plain.media/inner.docx")));
+    EXPECT_TRUE(fs::exists(path("src/plain.htm")));
+}
+
+TEST_F(BatchTest, AFailedReconversionTellsThatTheEarlierPageIsKept) {
+    writePackage("a.docx", documentPackage("first"));
+    BatchDriver driver(path("work"));
+    auto rows = rowsFor({"a.docx"});
+    ASSERT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
+    EXPECT_FALSE(rows[0].earlierPageKept);
+    SaveTextFile(path("src/a.docx"), "");
+    EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 1);
+    EXPECT_TRUE(rows[0].earlierPageKept);
+    EXPECT_NE(LoadTextFile(path("out/a.htm")).find("first"), std::string::npos);
+    // Nothing on disk before: nothing kept.
+    EXPECT_EQ(driver.convertFiles(rows, path("other/"), m_sink), 1);
+    EXPECT_FALSE(rows[0].earlierPageKept);
 }
 
 TEST_F(BatchTest, APackageLackingAPartNeverBorrowsTheEarlierPackagesPart) {
@@ -268,13 +347,19 @@ TEST_F(BatchTest, APageIsNeverReplacedByAnotherDocumentOfTheSameBatch) {
     EXPECT_EQ(driver.convertFiles(rows, path("out/"), m_sink), 0);
 }
 
-TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedOneLevelDeep) {
+TEST_F(BatchTest, OutputFolderIsTrimmedAndCreatedAtAnyDepth) {
     const std::string made = PrepareOutputDir("  " + path("out/new") + " \t");
     EXPECT_EQ(made, path("out/new") + "/");
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_EQ(PrepareOutputDir(path("out/new/")), made);
-    EXPECT_THROW(PrepareOutputDir(path("out/missing/deeper")), EInOutError);
+    EXPECT_EQ(PrepareOutputDir(path("out/missing/deeper")), path("out/missing/deeper/"));
+    EXPECT_TRUE(fs::is_directory(path("out/missing/deeper")));
     EXPECT_THROW(PrepareOutputDir("   "), EInOutError);
+    // Nothing is created for a mere name.
+    EXPECT_EQ(OutputDirFrom(" " + path("out/later")), path("out/later/"));
+    EXPECT_FALSE(fs::exists(path("out/later")));
+    SaveTextFile(path("file"), "a file where a folder should be");
+    EXPECT_THROW(PrepareOutputDir(path("file/out")), EInOutError);
 }
 
 TEST_F(BatchTest, WorkDirFallsBackWhenTheApplicationFolderIsUnusable) {

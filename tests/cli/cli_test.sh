@@ -80,6 +80,8 @@ check "all failed: each failure on stderr when stdout is no terminal" test "$(gr
 check "... with its cause" grep -qx "$work/allbad/b.docx: The package has no main document part .*: the file is empty" "$work/stderr"
 check "all failed: the count on stdout and stderr" bash -c "grep -qx '0 converted, 2 failed' '$work/stdout' &&
     grep -qx 'quillet-cli: 0 converted, 2 failed' '$work/stderr'"
+check "all failed: the list says no page was saved, not where" bash -c "grep -qx 'No HTML file was saved.' '$work/stdout' &&
+    ! grep -q 'have been saved' '$work/stdout'"
 check "an Error row is followed by its message" grep -A1 -q "  Error$" "$work/stdout"
 check "... which names the problem" grep -qx "    Incomplete Zip File: not a ZIP package" "$work/stdout"
 
@@ -133,6 +135,23 @@ check "a missing source exits 2" test $? -eq 2
 : >"$work/afile"
 "$cli" -o "$work/afile/out" "$work/src" >/dev/null 2>&1
 check "an output folder that cannot be created exits 2" test $? -eq 2
+"$cli" -q -o "$work/deep/new/out" "$work/src/links.docx" >/dev/null 2>&1
+check "a deep new output folder is created" test -s "$work/deep/new/out/links.htm"
+# A folder nobody may write into, root included where the file system has the immutable flag.
+mkdir "$work/locked"
+chmod 555 "$work/locked"
+chattr +i "$work/locked" 2>/dev/null
+if ! touch "$work/locked/probe" 2>/dev/null; then
+    "$cli" -o "$work/locked" "$work/src" >"$work/stdout" 2>"$work/stderr"
+    check "an output folder that cannot be written exits 2" test $? -eq 2
+    check "... at once, before any document, saying why" bash -c "test ! -s '$work/stdout' &&
+        grep -q -- '-o/--output: cannot write into output folder $work/locked/: ' '$work/stderr'"
+else
+    echo "ok - an output folder that cannot be written # SKIP it can be written here"
+    rm -f "$work/locked/probe"
+fi
+chattr -i "$work/locked" 2>/dev/null
+chmod 755 "$work/locked"
 "$cli" --work-dir "$work/afile/w" "$work/src" >/dev/null 2>"$work/stderr"
 check "a working folder that cannot be created exits 2" test $? -eq 2
 check "... and says it concerns --work-dir" grep -q -- "--work-dir $work/afile/w: .*Not a directory" "$work/stderr"
@@ -141,8 +160,9 @@ check "a file source's default output folder is its folder's output/" bash -c "'
 "$cli" --help >"$work/stdout" 2>&1
 check "--help exits 0" test $? -eq 0
 check "--help says the working folder is emptied before each document" grep -q "emptied before each document" "$work/stdout"
-"$cli" --version >/dev/null 2>&1
+"$cli" --version >"$work/stdout" 2>&1
 check "--version exits 0" test $? -eq 0
+check "... with the release the window's About box shows" grep -qx "quillet-cli [0-9]*\.[0-9]*\.[0-9]*" "$work/stdout"
 
 cp "$work/src/links.docx" "$work/links.doc"
 "$cli" -o "$work/out4" "$work/links.doc" >/dev/null 2>&1
@@ -246,6 +266,15 @@ check "-j 3 prints the list of -j 1" diff <(sed "s|$work/j1|OUT|" "$work/j1.list
 check "... and writes the same pages and pictures" diff -r "$work/j1" "$work/j3"
 "$cli" -j 0 "$work/src" >/dev/null 2>&1
 check "-j 0 is a usage error" test $? -eq 2
+
+# Two at a time, the documents are still taken in list order: a reader that stops after the first
+# two rows leaves the first rows' pages and few others (a few more per job while the reader goes
+# away; not the whole batch).
+"$cli" -j 2 -o "$work/order" "$work/many" 2>/dev/null | head -3 >"$work/order.list"
+check "-j 2 | head -3 stops the batch" test "${PIPESTATUS[0]}" -eq 141
+first_two=$(sed -n '2,3p' "$work/order.list" | awk '{print $1}' | sed 's/\.docx$/.htm/')
+check "... after converting the first rows" bash -c "cd '$work/order' && ls $(echo $first_two) >/dev/null"
+check "... and not many more" test "$(ls "$work/order"/*.htm | wc -l)" -lt "$(($(ls "$work/many" | wc -l) / 2))"
 
 "$cli" --no-page-margin --no-optimize -o "$work/out3" "$work/src/tables.docx" >/dev/null 2>&1
 check "--no-page-margin leaves out the page box" bash -c "! grep -q 'div.page' '$work/out3/tables.htm'"

@@ -36,9 +36,13 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace quillet;
@@ -109,6 +113,36 @@ QStringList filesBelow(const QString& root) {
     found.sort();
     return found;
 }
+
+// A folder nobody may write into while it lives, root included (read-only mode, and the immutable
+// flag where the file system has one). usable() is false where neither holds.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : m_path(path.toStdString()) {
+        fs::create_directories(m_path);
+        fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_exec);
+        setImmutable(true);
+    }
+    ~ReadOnlyFolder() {
+        setImmutable(false);
+        fs::permissions(m_path, fs::perms::owner_all);
+    }
+    bool usable() const { return ::access(m_path.c_str(), W_OK) != 0; }
+
+private:
+    void setImmutable(bool on) {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    std::string m_path;
+};
 
 } // namespace
 
@@ -218,8 +252,10 @@ private Q_SLOTS:
 
         QTableWidget* files = list();
         QCOMPARE(files->rowCount(), 0);
-        const QStringList headers{"File Name", "Source Size", "Target Size", "Status"};
-        const int widths[] = {240, 80, 80, 140};
+        const QStringList headers{"File Name", "Source Size", "Target Size", "Status", "Reason"};
+        const int widths[] = {240, 80, 80, 60};
+        QCOMPARE(files->columnCount(), 5);
+        QCOMPARE(files->horizontalHeaderItem(4)->text(), headers[4]);
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(files->horizontalHeaderItem(c)->text(), headers[c]);
             QCOMPARE(files->columnWidth(c), widths[c]);
@@ -238,8 +274,9 @@ private Q_SLOTS:
         QCOMPARE(progress->value(), 0);
         QCOMPARE(progress->maximum(), 100);
         QCOMPARE(progress->width(), 161);
-        QCOMPARE(control<QLabel>("lblMsg")->text(),
+        QCOMPARE(m_form->statusText(),
                  QStringLiteral("Open a folder containing your Word documents, and Convert them."));
+        QCOMPARE(control<QLabel>("lblMsg")->toolTip(), m_form->statusText());
         auto* help = control<QToolButton>("btnHelp");
         QVERIFY(help->isEnabled() && help->text().isEmpty() && !help->icon().isNull() && help->autoRaise());
 
@@ -291,9 +328,11 @@ private Q_SLOTS:
         QCOMPARE(list()->rowCount(), 4);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(cell(i, 0), QStringLiteral("  ") + names[i]);
-            QCOMPARE(list()->item(i, 0)->checkState(), Qt::Checked);
+            // A folder named like a document is listed unchecked and says what it is.
+            QCOMPARE(list()->item(i, 0)->checkState(), i == 3 ? Qt::Unchecked : Qt::Checked);
+            QCOMPARE(cell(i, 4), i == 3 ? QStringLiteral("a folder, not a document") : QStringLiteral("<none>"));
             const QString expectedSize =
-                QString::fromStdString(FormatSizeKB(FileSizeOf((dir + '/' + names[i]).toStdString())));
+                QString::fromStdString(SizeText(FileSizeOf((dir + '/' + names[i]).toStdString())));
             QCOMPARE(cell(i, 1), expectedSize);
             QVERIFY(list()->item(i, 1)->textAlignment() & Qt::AlignRight);
             QCOMPARE(cell(i, 2), QStringLiteral("<none>"));
@@ -319,8 +358,8 @@ private Q_SLOTS:
         writeFile(dir + "/large.docx", size);
         openWithPicker(dir);
         const QString warning = QStringLiteral("Warning: Big file in list, conversion may be slow, please be patient.");
-        QCOMPARE(control<QLabel>("lblMsg")->text() == warning, warned);
-        QCOMPARE(cell(0, 1), QString::fromStdString(FormatSizeKB(size)));
+        QCOMPARE(m_form->statusText() == warning, warned);
+        QCOMPARE(cell(0, 1), QString::fromStdString(SizeText(size)));
     }
 
     void sourcePickerRefusesAFolderWithoutDocuments() {
@@ -364,15 +403,18 @@ private Q_SLOTS:
         MessageBoxAnswerer answers;
         QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
 
-        QCOMPARE(
-            answers.texts,
-            QStringList{QStringLiteral("Files Conversion Finished.\nHTML files have been saved in \n") + out + '/'});
+        QCOMPARE(answers.texts,
+                 QStringList{QStringLiteral("Files Conversion Finished.\nHTML files have been saved in \n") + out +
+                             QStringLiteral("/\n\n1 of 2 documents failed: point at a row marked Error to see why.")});
         QCOMPARE(cell(0, 2), QStringLiteral("-"));
         QCOMPARE(cell(0, 3), QStringLiteral("Error"));
+        // The cause in plain words in the row, the whole message, as the system gave it, in its tooltip.
+        QCOMPARE(cell(0, 4), QStringLiteral("not a Word document"));
+        QCOMPARE(list()->item(0, 0)->toolTip(), QStringLiteral("Incomplete Zip File: not a ZIP package"));
         QVERIFY(!list()->item(0, 0)->toolTip().isEmpty());
         QCOMPARE(list()->item(0, 3)->toolTip(), list()->item(0, 0)->toolTip());
         const QString page = out + QStringLiteral("/good.htm");
-        QCOMPARE(cell(1, 2), QString::fromStdString(FormatSizeKB(FileSizeOf(page.toStdString()))));
+        QCOMPARE(cell(1, 2), QString::fromStdString(SizeText(FileSizeOf(page.toStdString()))));
         QVERIFY(QFileInfo(page).size() > 0);
         QCOMPARE(cell(1, 3), QStringLiteral("OK"));
         QVERIFY(list()->item(1, 0)->toolTip().isEmpty());
@@ -385,8 +427,7 @@ private Q_SLOTS:
         QVERIFY(!control<QProgressBar>("Gauge1")->isVisible());
         QVERIFY(control<QPushButton>("btnLook")->isEnabled());
         QCOMPARE(m_form->focusWidget(), control<QPushButton>("btnLook"));
-        const QString status = control<QLabel>("lblMsg")->text();
-        QVERIFY2(status.startsWith(QStringLiteral("Conversion Finished. broken.docx failed: ")), qPrintable(status));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Conversion Finished. broken.docx failed: not a Word document"));
 
         // A second batch with the converted row unchecked: its old results give way to " Passed".
         list()->item(1, 0)->setCheckState(Qt::Unchecked);
@@ -397,16 +438,150 @@ private Q_SLOTS:
         QCOMPARE(cell(0, 3), QStringLiteral("Error"));
     }
 
-    void aDestinationThatCannotBeCreatedStopsTheBatch() {
+    void aDestinationThatCannotBeUsedStopsTheBatch() {
         openWithPicker(sourceFolder(QStringLiteral("src"), {"links:a"}));
-        control<QLineEdit>("inDes")->setText(scratch(QStringLiteral("missing/parent/out")));
+        writeFile(scratch(QStringLiteral("file")), 1);
+        const ReadOnlyFolder locked(scratch(QStringLiteral("locked")));
+        struct Case {
+            QString destination;
+            QString message;
+        };
+        QList<Case> cases{{scratch(QStringLiteral("file/out")), QStringLiteral("Cannot create folder")}};
+        if (locked.usable())
+            cases << Case{scratch(QStringLiteral("locked")), QStringLiteral("Cannot write into folder")};
+        for (const Case& c : cases) {
+            control<QLineEdit>("inDes")->setText(c.destination);
+            MessageBoxAnswerer answers;
+            QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+            QCOMPARE(answers.texts.size(), 1);
+            QVERIFY2(answers.texts[0].startsWith(c.message) && answers.texts[0].contains(c.destination),
+                     qPrintable(answers.texts[0]));
+            QCOMPARE(cell(0, 3), QStringLiteral("<none>"));
+            QVERIFY(!control<QPushButton>("btnLook")->isEnabled());
+            QVERIFY(control<QPushButton>("btnConv")->isEnabled());
+        }
+    }
+
+    void aDeepNewDestinationIsCreated() {
+        openWithPicker(sourceFolder(QStringLiteral("src"), {"links:a"}));
+        const QString deep = scratch(QStringLiteral("new/deeper/out"));
+        control<QLineEdit>("inDes")->setText(deep);
         MessageBoxAnswerer answers;
         QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
-        QCOMPARE(answers.texts.size(), 1);
-        QVERIFY2(answers.texts[0].contains(QStringLiteral("missing/parent/out")), qPrintable(answers.texts[0]));
-        QCOMPARE(cell(0, 3), QStringLiteral("<none>"));
-        QVERIFY(!control<QPushButton>("btnLook")->isEnabled());
-        QVERIFY(control<QPushButton>("btnConv")->isEnabled());
+        QCOMPARE(cell(0, 3), QStringLiteral("OK"));
+        QCOMPARE(filesBelow(deep), QStringList{QStringLiteral("a.htm")});
+    }
+
+    void nothingConvertedSaysSoAndCreatesNoFolder() {
+        // Every row unchecked, then an empty list: no folder appears, and the box says why.
+        openWithPicker(sourceFolder(QStringLiteral("src"), {"links:a", "lists:b"}));
+        for (int i = 0; i < 2; ++i)
+            list()->item(i, 0)->setCheckState(Qt::Unchecked);
+        const QString out = scratch(QStringLiteral("out"));
+        control<QLineEdit>("inDes")->setText(out);
+        MessageBoxAnswerer answers;
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+        QCOMPARE(answers.texts, QStringList{QStringLiteral("No document is checked: nothing was converted.")});
+        QCOMPARE(cell(1, 3), QStringLiteral(" Passed"));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Conversion Finished. Nothing was converted."));
+
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(scratch());
+        m_form = std::make_unique<TForm1>(scratch(QStringLiteral("app")));
+        m_form->show();
+        whenModal([](QWidget* picker) { qobject_cast<TFolderDlg1*>(picker)->cancelButton()->click(); });
+        QTest::mouseClick(control<QPushButton>("btnOpen"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+        QDir::setCurrent(before);
+        QCOMPARE(answers.texts.size(), 2);
+        QCOMPARE(answers.texts[1], answers.texts[0]);
+        QVERIFY(!QFileInfo::exists(scratch(QStringLiteral("output"))));
+
+        // Every checked row failed: the box does not claim that pages were saved.
+        openWithPicker(sourceFolder(QStringLiteral("bad"), {}, true));
+        control<QLineEdit>("inDes")->setText(out);
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+        QCOMPARE(answers.texts.size(), 3);
+        QCOMPARE(answers.texts[2], QStringLiteral("Files Conversion Finished.\nNo HTML file was saved.\n\n1 of 1 "
+                                                  "documents failed: point at a row marked Error to see why."));
+    }
+
+    void aFailedReconversionSaysThePageIsTheOldOne() {
+        const QString dir = sourceFolder(QStringLiteral("src"), {"picture:a", "picture:b", "links:c"});
+        openWithPicker(dir);
+        const QString out = scratch(QStringLiteral("out"));
+        control<QLineEdit>("inDes")->setText(out);
+        MessageBoxAnswerer answers;
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+        const QByteArray firstPage = readAll(out + QStringLiteral("/a.htm"));
+        QVERIFY(!firstPage.isEmpty());
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/b.media/image1.png")));
+
+        // a is damaged now, b has lost its picture: a keeps its old page and says so; b's media
+        // folder goes with the picture.
+        QFile::remove(dir + QStringLiteral("/a.docx"));
+        writeFile(dir + QStringLiteral("/a.docx"), 0);
+        QFile::remove(dir + QStringLiteral("/b.docx"));
+        QFile::copy(kSamples + QStringLiteral("/links.docx"), dir + QStringLiteral("/b.docx"));
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+
+        QCOMPARE(cell(0, 3), QStringLiteral("Error"));
+        QCOMPARE(cell(0, 4), QStringLiteral("the file is empty; the page on disk is the old one"));
+        QCOMPARE(readAll(out + QStringLiteral("/a.htm")), firstPage);
+        QCOMPARE(cell(1, 3), QStringLiteral("OK"));
+        QCOMPARE(filesBelow(out), (QStringList{"a.htm", "a.media/image1.png", "b.htm", "c.htm"}));
+        QCOMPARE(answers.texts.size(), 2);
+        QVERIFY2(answers.texts[1].endsWith(QStringLiteral("1 of 3 documents failed: point at a row marked Error to "
+                                                          "see why.\nFor 1 of them the page on disk is the old one.")),
+                 qPrintable(answers.texts[1]));
+    }
+
+    void theListFollowsTheRowBeingConverted() {
+        QStringList samples;
+        for (int i = 10; i < 40; ++i)
+            samples << QStringLiteral("links:d%1").arg(i);
+        openWithPicker(sourceFolder(QStringLiteral("src"), samples));
+        control<QLineEdit>("inDes")->setText(scratch(QStringLiteral("out")));
+        // Whenever the batch lets events through, the row being converted is in view.
+        QList<int> hidden;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!m_form->batchRunning())
+                return;
+            for (int i = 0; i < list()->rowCount(); ++i)
+                if (cell(i, 3) == QStringLiteral("<none>")) {
+                    if (!list()->viewport()->rect().intersects(list()->visualItemRect(list()->item(i, 0))))
+                        hidden << i;
+                    break;
+                }
+        });
+        probe.start(0);
+        MessageBoxAnswerer answers;
+        QTest::mouseClick(control<QPushButton>("btnConv"), Qt::LeftButton);
+        probe.stop();
+        QCOMPARE(hidden, QList<int>());
+        QVERIFY(list()->viewport()->rect().intersects(list()->visualItemRect(list()->item(29, 0))));
+    }
+
+    void theStatusLineFitsAtTheDefaultSize() {
+        // A long folder name and a failure: the line shows the start and the end, the tooltip all.
+        const QString dir = sourceFolder(QStringLiteral("a-folder-with-a-rather-long-name/and-another-level-below-it/"
+                                                        "and-one-more-to-make-the-path-long"),
+                                         {}, true);
+        openWithPicker(dir);
+        QCOMPARE(m_form->size(), QSize(605, 407));
+        auto* label = control<QLabel>("lblMsg");
+        const QString full = dir + QStringLiteral("/broken.docx");
+        m_form->showStatusText(QStringLiteral("Opening ") + full);
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+        QVERIFY(label->text().startsWith(QStringLiteral("Opening ")));
+        QVERIFY(label->text().endsWith(QStringLiteral("broken.docx")));
+        QCOMPARE(label->toolTip(), QStringLiteral("Opening ") + full);
+        // Wider, the line shows more.
+        const QString cut = label->text();
+        m_form->resize(1600, 407);
+        QTRY_VERIFY(label->text().size() > cut.size());
     }
 
     void inputIsDisabledWhileABatchRuns() {
@@ -585,10 +760,32 @@ private Q_SLOTS:
 
         // "Open Result Folder" opens the destination exactly as typed.
         opened.urls.clear();
+        QDir().mkpath(scratch(QStringLiteral("out ")));
         control<QLineEdit>("inDes")->setText(scratch(QStringLiteral("out ")));
         control<QPushButton>("btnLook")->setEnabled(true);
         QTest::mouseClick(control<QPushButton>("btnLook"), Qt::LeftButton);
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(scratch(QStringLiteral("out ")))});
+    }
+
+    void actionsThatFailSaySo() {
+        MessageBoxAnswerer answers;
+        control<QLineEdit>("inDes")->setText(scratch(QStringLiteral("missing")));
+        control<QPushButton>("btnLook")->setEnabled(true);
+        QTest::mouseClick(control<QPushButton>("btnLook"), Qt::LeftButton);
+        QTRY_COMPARE(answers.texts.size(), 1);
+        QCOMPARE(answers.texts[0], QStringLiteral("Cannot open the folder ") + scratch(QStringLiteral("missing")) +
+                                       QStringLiteral(": it does not exist."));
+
+        // No program on the path to hand the help page to.
+        const QString page = scratch(QStringLiteral("app/help.htm"));
+        writeFile(page, 10);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", scratch().toLocal8Bit());
+        control<QAction>("HelpFile1")->trigger();
+        qputenv("PATH", path);
+        QTRY_COMPARE(answers.texts.size(), 2);
+        QCOMPARE(answers.texts[1], QStringLiteral("Cannot open the help page ") + page +
+                                       QStringLiteral(": no program to open it was found."));
     }
 
     void helpPageOfAnInstalledCopy() {
@@ -618,6 +815,8 @@ private Q_SLOTS:
         QVERIFY(banner);
         QVERIFY(text.contains(QStringLiteral("Quillet")));
         QVERIFY(text.contains(QStringLiteral("Version 1.1 (build 100628)")));
+        // The release both programs' --version give.
+        QVERIFY(text.contains(QStringLiteral("Release " QUILLET_VERSION)));
         QVERIFY(!m_form->frmAbout()->isVisible());
 
         // The menu entry shows it without making it modal.
