@@ -354,6 +354,40 @@ BENCHMARK(BM_FindInSpans_QuadAvx2)->Apply(spanArgs);
 BENCHMARK(BM_FindInSpans_QuadSse2)->Apply(spanArgs);
 #endif
 
+// FindByte against memchr, for the bytes the passes step from one to the next: "<" and ">" every few
+// dozen bytes, a quote less often, a line feed rarely.
+const char kBytes[] = {'<', '>', '"', '\n'};
+
+std::size_t memchrFind(std::string_view text, std::size_t from, char c) {
+    if (from >= text.size())
+        return kNone;
+    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+    return hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+void findBytes(benchmark::State& state, std::size_t (*search)(std::string_view, std::size_t, char)) {
+    const std::string& text = corpusText();
+    const char c = kBytes[state.range(0)];
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (std::size_t at = search(text, 0, c); at != kNone; at = search(text, at + 1, c))
+            ++hits;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_FindByteAll_Kit(benchmark::State& state) {
+    findBytes(state, FindByte);
+}
+void BM_FindByteAll_Memchr(benchmark::State& state) {
+    findBytes(state, memchrFind);
+}
+BENCHMARK(BM_FindByteAll_Kit)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindByteAll_Memchr)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 // The folded twin, with the literals written in another case than the text's.
 const char* const kFoldedLiterals[] = {"<TC", "</P>", "<GRIDCOL W=\"", "STYLEID=\"", "<HYPERLINK", "<INSTRTEXT"};
 
