@@ -235,9 +235,11 @@ const char* const kLiterals[] = {
     "<hyperlink", "<drawing", "<fldChar", "</tblPrChange>", "<gridCol w=\"",
 };
 
-void findAll(benchmark::State& state, Search search) {
+// Every occurrence of literals[range(0)] in the corpus text.
+template <std::size_t N>
+void findAll(benchmark::State& state, Search search, const char* const (&literals)[N]) {
     const std::string& text = corpusText();
-    const std::string_view literal = kLiterals[state.range(0)];
+    const std::string_view literal = literals[state.range(0)];
     std::size_t hits = 0;
     for (auto _ : state) {
         hits = 0;
@@ -250,30 +252,37 @@ void findAll(benchmark::State& state, Search search) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void literalArgs(benchmark::internal::Benchmark* b) {
-    for (std::size_t k = 0; k < std::size(kLiterals); ++k)
+// One run per entry of a table of cases.
+template <typename Case, std::size_t N>
+void argsFor(benchmark::internal::Benchmark* b, const Case (&)[N]) {
+    for (std::size_t k = 0; k < N; ++k)
         b->Arg(static_cast<std::int64_t>(k));
     b->Unit(benchmark::kMicrosecond);
 }
 
+void literalArgs(benchmark::internal::Benchmark* b) {
+    argsFor(b, kLiterals);
+}
+
 void BM_FindAll_Kit(benchmark::State& state) {
-    findAll(state, [](std::string_view t, std::string_view l, std::size_t f) { return FindLiteral(t, l, f); });
+    findAll(
+        state, [](std::string_view t, std::string_view l, std::size_t f) { return FindLiteral(t, l, f); }, kLiterals);
 }
 void BM_FindAll_StdFind(benchmark::State& state) {
-    findAll(state, stdFind);
+    findAll(state, stdFind, kLiterals);
 }
 void BM_FindAll_Memmem(benchmark::State& state) {
-    findAll(state, memmemFind);
+    findAll(state, memmemFind, kLiterals);
 }
 BENCHMARK(BM_FindAll_Kit)->Apply(literalArgs);
 BENCHMARK(BM_FindAll_StdFind)->Apply(literalArgs);
 BENCHMARK(BM_FindAll_Memmem)->Apply(literalArgs);
 #if defined(QUILLET_BENCH_X86)
 void BM_FindAll_QuadAvx2(benchmark::State& state) {
-    findAll(state, quadAvx2);
+    findAll(state, quadAvx2, kLiterals);
 }
 void BM_FindAll_QuadSse2(benchmark::State& state) {
-    findAll(state, quadSse2);
+    findAll(state, quadSse2, kLiterals);
 }
 BENCHMARK(BM_FindAll_QuadAvx2)->Apply(literalArgs);
 BENCHMARK(BM_FindAll_QuadSse2)->Apply(literalArgs);
@@ -326,9 +335,7 @@ void findInSpans(benchmark::State& state, Search search) {
 }
 
 void spanArgs(benchmark::internal::Benchmark* b) {
-    for (std::size_t k = 0; k < std::size(kSpanLiterals); ++k)
-        b->Arg(static_cast<std::int64_t>(k));
-    b->Unit(benchmark::kMicrosecond);
+    argsFor(b, kSpanLiterals);
 }
 
 void BM_FindInSpans_Kit(benchmark::State& state) {
@@ -391,39 +398,23 @@ BENCHMARK(BM_FindByteAll_Memchr)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond
 // The folded twin, with the literals written in another case than the text's.
 const char* const kFoldedLiterals[] = {"<TC", "</P>", "<GRIDCOL W=\"", "STYLEID=\"", "<HYPERLINK", "<INSTRTEXT"};
 
-void findAllFolded(benchmark::State& state, Search search) {
-    const std::string& text = corpusText();
-    const std::string_view literal = kFoldedLiterals[state.range(0)];
-    std::size_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (std::size_t at = search(text, literal, 0); at != kNone; at = search(text, literal, at + 1))
-            ++hits;
-        benchmark::DoNotOptimize(hits);
-    }
-    state.SetLabel(std::string(literal));
-    state.counters["hits"] = static_cast<double>(hits);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
 void foldedArgs(benchmark::internal::Benchmark* b) {
-    for (std::size_t k = 0; k < std::size(kFoldedLiterals); ++k)
-        b->Arg(static_cast<std::int64_t>(k));
-    b->Unit(benchmark::kMicrosecond);
+    argsFor(b, kFoldedLiterals);
 }
 
 void BM_FindAllFolded_Kit(benchmark::State& state) {
-    findAllFolded(state,
-                  [](std::string_view t, std::string_view l, std::size_t f) { return FindLiteralFolded(t, l, f); });
+    findAll(
+        state, [](std::string_view t, std::string_view l, std::size_t f) { return FindLiteralFolded(t, l, f); },
+        kFoldedLiterals);
 }
 void BM_FindAllFolded_Naive(benchmark::State& state) {
-    findAllFolded(state, naiveFolded);
+    findAll(state, naiveFolded, kFoldedLiterals);
 }
 BENCHMARK(BM_FindAllFolded_Kit)->Apply(foldedArgs);
 BENCHMARK(BM_FindAllFolded_Naive)->Apply(foldedArgs);
 #if defined(QUILLET_BENCH_X86)
 void BM_FindAllFolded_QuadAvx2(benchmark::State& state) {
-    findAllFolded(state, quadAvx2Folded);
+    findAll(state, quadAvx2Folded, kFoldedLiterals);
 }
 BENCHMARK(BM_FindAllFolded_QuadAvx2)->Apply(foldedArgs);
 #endif
@@ -506,9 +497,7 @@ void matchAll(benchmark::State& state, bool prefixSkip) {
 }
 
 void patternArgs(benchmark::internal::Benchmark* b) {
-    for (std::size_t k = 0; k < std::size(kPatterns); ++k)
-        b->Arg(static_cast<std::int64_t>(k));
-    b->Unit(benchmark::kMicrosecond);
+    argsFor(b, kPatterns);
 }
 
 void BM_Regex_JitAlone(benchmark::State& state) {

@@ -264,7 +264,7 @@ void MergedCellsPass(ConversionContext& ctx) {
             out.put("<rowspan=" + std::to_string(rows) + ">");
         }
     }
-    ctx.workText = out.finish();
+    out.finishInto(ctx.workText);
 }
 
 } // namespace quillet

@@ -44,8 +44,8 @@ std::string_view nextElementAt(std::string_view text, std::size_t& at);
 void rowHeights(ConversionContext& ctx);
 void deleteRowProperties(ConversionContext& ctx);
 // Row spans moved into their cell start tags and cell start tags with attributes renamed.
-std::string cellsWithAttributes(std::string_view text);
+void cellsWithAttributes(std::string& text);
 // The other cell and table tags renamed, grid columns made HTML columns, grid tags dropped.
-std::string finalTags(const ConversionContext& ctx, std::string_view text);
+void finalTags(const ConversionContext& ctx, std::string& text);
 
 } // namespace quillet::tables

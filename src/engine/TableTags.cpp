@@ -64,7 +64,7 @@ void deleteRowProperties(ConversionContext& ctx) {
         out.skipTo(block.end);
         at = block.end - 1;
     }
-    ctx.workText = out.finish();
+    out.finishInto(ctx.workText);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +74,8 @@ void deleteRowProperties(ConversionContext& ctx) {
 // start tag with attributes) becomes "<td ". One sweep does both: neither literal can overlap the
 // other or itself, so each is found in the text as it stands, and the one "<tc " the first
 // replacement can make is the "<tc" right before a "><rowspan".
-std::string cellsWithAttributes(std::string_view text) {
+void cellsWithAttributes(std::string& cells) {
+    const std::string_view text = cells;
     constexpr std::string_view kRowspan = "><rowspan";
     constexpr std::string_view kCell = "<tc ";
     TextRebuild out(text);
@@ -98,7 +99,7 @@ std::string cellsWithAttributes(std::string_view text) {
         out.skipTo(rowspan + kRowspan.size());
         rowspan = FindLiteral(text, kRowspan, rowspan + kRowspan.size());
     }
-    return out.finish();
+    out.finishInto(cells);
 }
 
 namespace {
@@ -109,7 +110,9 @@ namespace {
 // text on its two sides into a new one.
 class GridEndRemover {
 public:
-    explicit GridEndRemover(std::size_t capacity) { m_out.reserve(capacity); }
+    // An empty rebuild hands over its buffer: within a TextRebuild::Reuse scope, the memory of the
+    // text the last step replaced.
+    explicit GridEndRemover(std::size_t capacity) : m_out(TextRebuild({}, capacity).finish()) {}
 
     void append(std::string_view piece) {
         // An end tag begun in the text already kept and finished by this piece.
@@ -151,7 +154,8 @@ private:
 // Each of the five ends at a ">" and none can overlap another or itself, so one look behind each
 // ">" finds them all; none of the replacements can make one of the first four, and only the
 // deletion of "<tblGrid>" can make a "</tblGrid>", which the remover catches.
-std::string finalTags(const ConversionContext& ctx, std::string_view text) {
+void finalTags(const ConversionContext& ctx, std::string& tags) {
+    const std::string_view text = tags;
     constexpr std::string_view kColumn = "<gridcol w=\"";
     constexpr std::string_view kGrid = "<tblGrid>";
     constexpr std::string_view kGridEnd = "</tblGrid>";
@@ -162,26 +166,30 @@ std::string finalTags(const ConversionContext& ctx, std::string_view text) {
         out.append(with);
         copied = to;
     };
+    // The ">" at gt closes text ending with `from` (before holds it): an end tag "</from>" becomes
+    // endTag, a start tag "<from>" startTag, any other "from>" bare.
+    const auto rename = [&](std::size_t gt, std::string_view before, std::string_view from, std::string_view endTag,
+                            std::string_view startTag, std::string_view bare) {
+        const std::string_view head = before.substr(0, before.size() - from.size());
+        if (head.ends_with("</"))
+            replace(gt - from.size() - 2, gt + 1, endTag);
+        else if (head.ends_with("<"))
+            replace(gt - from.size() - 1, gt + 1, startTag);
+        else
+            replace(gt - from.size(), gt + 1, bare);
+    };
     for (std::size_t gt = FindByte(text, 0, '>'); gt != kNone; gt = FindByte(text, gt + 1, '>')) {
         if (gt < 2)
             continue;
         const std::string_view before = text.substr(copied, gt - copied);
         switch (text[gt - 1]) {
         case 'c':
-            if (before.ends_with("</tc"))
-                replace(gt - 4, gt + 1, "</td>");
-            else if (before.ends_with("<tc"))
-                replace(gt - 3, gt + 1, "<td>");
-            else if (before.ends_with("tc"))
-                replace(gt - 2, gt + 1, "td>");
+            if (before.ends_with("tc"))
+                rename(gt, before, "tc", "</td>", "<td>", "td>");
             break;
         case 'l':
-            if (before.ends_with("</tbl"))
-                replace(gt - 5, gt + 1, "</table>");
-            else if (before.ends_with("<tbl"))
-                replace(gt - 4, gt + 1, "<table>");
-            else if (before.ends_with("tbl"))
-                replace(gt - 3, gt + 1, "table>");
+            if (before.ends_with("tbl"))
+                rename(gt, before, "tbl", "</table>", "<table>", "table>");
             break;
         case 'd':
             if (before.ends_with(kGridEnd.substr(0, kGridEnd.size() - 1))) {
@@ -213,7 +221,7 @@ std::string finalTags(const ConversionContext& ctx, std::string_view text) {
         }
     }
     out.append(text.substr(copied));
-    return out.finish();
+    tags = out.finish();
 }
 
 } // namespace quillet::tables

@@ -206,13 +206,16 @@ std::size_t lastCellStart(std::string_view text, std::size_t from, std::size_t b
 
 void TablePass(ConversionContext& ctx) {
     std::string& text = ctx.workText;
+    // Each step rebuilds the whole text: each writes into the memory of the text the one before
+    // replaced.
+    const TextRebuild::Reuse reuse;
     TablePropertiesPass(ctx);
     MergedCellsPass(ctx);
     CellPropertiesPass(ctx);
-    text = tables::cellsWithAttributes(text);
+    tables::cellsWithAttributes(text);
     tables::rowHeights(ctx);
     tables::deleteRowProperties(ctx);
-    text = tables::finalTags(ctx, text);
+    tables::finalTags(ctx, text);
 }
 
 void TablePropertiesPass(ConversionContext& ctx) {
@@ -273,7 +276,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
         at = FindLiteral(text, "<tbl", at + 4);
     }
     settleBareTable();
-    ctx.workText = out.finish();
+    out.finishInto(ctx.workText);
 }
 
 std::string TableWidth(const ConversionContext& ctx, std::string_view tag) {
@@ -338,7 +341,7 @@ void CellPropertiesPass(ConversionContext& ctx) {
         out.skipTo(block.end);
         at = FindLiteral(text, "<tcPr", block.end);
     }
-    ctx.workText = out.finish();
+    out.finishInto(ctx.workText);
 }
 
 std::string CellMarginsCss(const ConversionContext& ctx, std::string_view element) {
@@ -392,7 +395,7 @@ void ApplySplices(ConversionContext& ctx) {
         out.replace(static_cast<std::size_t>(ctx.spliceSpans[2 * i + 1] - 1),
                     static_cast<std::size_t>(ctx.spliceSpans[2 * i + 2] - 1), ctx.spliceTexts[i]);
     }
-    ctx.workText = out.finish();
+    out.finishInto(ctx.workText);
 }
 
 } // namespace quillet
