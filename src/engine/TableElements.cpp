@@ -37,8 +37,8 @@ std::size_t findOpeningTag(std::string_view text, std::string_view name, std::si
 
 // Start tags are looked for only up to each end tag in turn.
 std::size_t closingTagOf(std::string_view text, std::string_view name, std::size_t from) {
-    const std::string opener = "<" + std::string(name);
-    const std::string closer = "</" + std::string(name) + ">";
+    const std::string opener = std::string("<").append(name);
+    const std::string closer = std::string("</").append(name).append(">");
     int depth = 1;
     std::size_t counted = from; // start tags before this index are counted
     bool noMoreOpeners = false;
@@ -99,7 +99,7 @@ std::string_view nextElementAt(std::string_view text, std::size_t& at) {
             at = gt;
             return text.substr(from, gt + 1 - from);
         }
-        const std::string closer = "</" + std::string(text.substr(from + 1, gt - from - 1)) + ">";
+        const std::string closer = std::string("</").append(text.substr(from + 1, gt - from - 1)).append(">");
         const std::size_t close = FindLiteral(text, closer, from + 1);
         if (close != kNone) {
             at = close + closer.size();
@@ -112,7 +112,8 @@ std::string_view nextElementAt(std::string_view text, std::size_t& at) {
             ++nameEnd;
         std::size_t resume = gt + 1;
         if (nameEnd < gt) {
-            const std::string bareCloser = "</" + std::string(text.substr(from + 1, nameEnd - from - 1)) + ">";
+            const std::string bareCloser =
+                std::string("</").append(text.substr(from + 1, nameEnd - from - 1)).append(">");
             const std::size_t bareClose = FindLiteral(text, bareCloser, gt + 1);
             if (bareClose != kNone)
                 resume = bareClose + bareCloser.size();

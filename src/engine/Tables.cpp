@@ -349,7 +349,7 @@ std::string CellMarginsCss(const ConversionContext& ctx, std::string_view elemen
     std::string values[4];
     int given = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::string side = SpanBetween(element, "<" + std::string(kSides[i]), "/>");
+        const std::string side = SpanBetween(element, std::string("<").append(kSides[i]), "/>");
         const std::string w = AttrValue(side, "w");
         if (!w.empty()) {
             values[i] = TwipsToPx(ctx, w) + "px";
