@@ -43,7 +43,7 @@ void AssemblePage(ConversionContext& ctx);
 // Rebuilds ctx.styleTable from ctx.stylesText.
 void BuildStyleTable(ConversionContext& ctx);
 
-// Tables.cpp ---------------------------------------------------------------------------------------
+// Tables.cpp (MergedCellsPass: MergedCells.cpp; TagName, NextElement: TableElements.cpp) -----------
 
 // Turns tables, rows and cells into HTML table markup: the property passes below, then the renames
 // of the remaining tags, row heights and grid columns. The paragraphs inside cells stay for the

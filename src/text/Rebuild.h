@@ -17,10 +17,31 @@ namespace quillet {
 
 // Builds the rewritten copy of source in one left-to-right sweep. The copy position only moves
 // forward: copyTo appends the source up to an index, skipTo drops it, put appends generated text.
-// source must stay alive and unchanged until finish().
+// source must stay alive and unchanged until finish() or finishInto().
 class TextRebuild {
 public:
+    // While one lives, the text each finishInto on its thread replaces is kept, and the next
+    // TextRebuild started on the thread writes into that memory instead of fresh memory: a pass
+    // that rebuilds a long text several times in a row writes into pages already in use, which
+    // costs much less than touching new ones (bench/TablesBench.cpp). Scopes nest; the kept text
+    // goes with the scope.
+    class Reuse {
+    public:
+        Reuse() : m_previous(t_room) { t_room = &m_room; }
+        ~Reuse() { t_room = m_previous; }
+        Reuse(const Reuse&) = delete;
+        Reuse& operator=(const Reuse&) = delete;
+
+    private:
+        std::string m_room;
+        std::string* m_previous;
+    };
+
     explicit TextRebuild(std::string_view source, std::size_t extra = 1024) : m_source(source) {
+        if (t_room != nullptr) {
+            m_out = std::move(*t_room);
+            m_out.clear();
+        }
         m_out.reserve(source.size() + extra);
     }
 
@@ -45,8 +66,18 @@ public:
         copyTo(m_source.size());
         return std::move(m_out);
     }
+    // Copies the rest and puts the new text in the place of text, the string source views; within
+    // a Reuse scope the text replaced is kept for the next rebuild.
+    void finishInto(std::string& text) {
+        std::string next = finish();
+        if (t_room != nullptr)
+            *t_room = std::move(text);
+        text = std::move(next);
+    }
 
 private:
+    static inline thread_local std::string* t_room = nullptr;
+
     std::string_view m_source;
     std::string m_out;
     std::size_t m_copied = 0;

@@ -47,8 +47,8 @@ constexpr bool IsTagNamed(std::string_view text, std::size_t lt, std::string_vie
 
 // Index of the first occurrence of literal at or after from, or kNone (from itself for an empty
 // literal when from <= text.size()): the same as
-// std::string_view::find, but it skips ahead by the whole literal where it can instead of
-// stopping at every occurrence of the literal's first byte (in markup, every "<").
+// std::string_view::find, but it sifts sixteen places at a time by the literal's first and last
+// bytes instead of stopping at every occurrence of its first byte (in markup, every "<").
 std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from = 0);
 // FindLiteral comparing with A-Z folded to a-z.
 std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, std::size_t from = 0);

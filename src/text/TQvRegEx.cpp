@@ -91,48 +91,6 @@ std::uint32_t compileOptionsFor(TQvRegExOptions options) {
     return word;
 }
 
-// The literal bytes that begin every match of pattern, as far as they can be read off its text
-// without doubt: up to the first metacharacter, less a last byte that a quantifier may repeat zero
-// times. Empty when an alternation at the top level gives matches another beginning, and for
-// quoting, which could hide one.
-std::string literalPrefix(std::string_view pattern) {
-    if (pattern.find("\\Q") != std::string_view::npos)
-        return {};
-    int depth = 0;
-    bool inClass = false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '\\') {
-            ++i;
-        } else if (inClass) {
-            inClass = c != ']';
-        } else if (c == '[') {
-            inClass = true;
-            // A "]" first in the class (after an optional "^") is one of its members.
-            if (i + 1 < pattern.size() && pattern[i + 1] == '^')
-                ++i;
-            if (i + 1 < pattern.size() && pattern[i + 1] == ']')
-                ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '|' && depth <= 0) {
-            return {};
-        }
-    }
-    std::string prefix;
-    for (const char c : pattern) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
-            if ((c == '?' || c == '*' || c == '{') && !prefix.empty())
-                prefix.pop_back();
-            break;
-        }
-        prefix += c;
-    }
-    return prefix;
-}
-
 bool lettersEscapeLiterally(TQvRegExOptions options) {
     return (options & preExtra) == 0;
 }
@@ -151,16 +109,7 @@ struct CompiledPattern {
     CodePtr code;
     bool jitCompiled = false;
     std::size_t bytesSearched = 0;
-    // The literal text every match begins with, when it is at least two bytes long, and the
-    // pattern compiled to match only where a search starts. A search then jumps from one place
-    // of the prefix to the next and runs the engine only there: in markup, where a pattern's first
-    // byte ("<") starts every tag, that passes over most of the text at memory speed.
-    std::string prefix;
-    bool prefixFolded = false;
-    CodePtr anchored;
 };
-// Where the case-flipping table starts in the engine's character tables (after the lower-case one).
-constexpr std::size_t kFlipCaseTable = 256;
 constexpr std::size_t kJitSubjectBytes = 8 * 1024;
 constexpr std::size_t kJitTotalBytes = 256 * 1024;
 
@@ -334,37 +283,17 @@ bool TQvRegEx::Impl::search(Pos startPos) {
             // The JIT is an optimisation only: where it is unavailable the interpreter runs the
             // pattern.
             pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-            if (compiled->anchored)
-                pcre2_jit_compile(compiled->anchored.get(), PCRE2_JIT_COMPLETE);
             compiled->jitCompiled = true;
         }
     }
-    const auto run = [&](pcre2_code* with, PCRE2_SIZE from) {
-        int result = pcre2_match(with, bytes, length, from, kMatchFlags, matchData, matchContext);
-        if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
-            // The interpreter keeps its backtracking state on the heap and can often finish what
-            // the JIT stack could not hold.
-            result = pcre2_match(with, bytes, length, from, kMatchFlags | PCRE2_NO_JIT, matchData, matchContext);
-        }
-        return result;
-    };
-    int rc = PCRE2_ERROR_NOMATCH;
-    if (compiled && !compiled->prefix.empty()) {
-        // Every match starts at a place of the prefix: the first place where the anchored pattern
-        // matches is the match the search from offset finds.
-        const std::string_view text(subject.data(), length);
-        const std::string_view prefix = compiled->prefix;
-        const bool folded = compiled->prefixFolded;
-        const auto next = [&](std::size_t from) {
-            return folded ? FindLiteralFolded(text, prefix, from) : FindLiteral(text, prefix, from);
-        };
-        for (std::size_t at = next(offset); at != std::string_view::npos; at = next(at + 1)) {
-            rc = run(compiled->anchored.get(), at);
-            if (rc != PCRE2_ERROR_NOMATCH)
-                break;
-        }
-    } else {
-        rc = run(code, offset);
+    // PCRE2's JIT finds a pattern's literal beginning itself: jumping from one place of that text
+    // to the next and matching there, anchored, measured slower on document text
+    // (bench/ScanBench.cpp, BM_Regex_).
+    int rc = pcre2_match(code, bytes, length, offset, kMatchFlags, matchData, matchContext);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its backtracking state on the heap and can often finish what the
+        // JIT stack could not hold.
+        rc = pcre2_match(code, bytes, length, offset, kMatchFlags | PCRE2_NO_JIT, matchData, matchContext);
     }
     // 0 means the offset vector was too small, which the fixed number of pairs rules out for the
     // patterns in use; it is reported as no match.
@@ -492,34 +421,6 @@ void TQvRegEx::Compile() {
     }
     CompiledPattern entry;
     entry.code = std::move(compiled);
-    // Layout and anchoring change what the pattern's first bytes mean. Without case the prefix
-    // is looked for with A-Z folded, which is what the engine does when each of its bytes has no
-    // other case than its ASCII one in the locale's tables.
-    if ((word & (PCRE2_EXTENDED | PCRE2_ANCHORED)) == 0) {
-        std::string prefix = literalPrefix(text);
-        const bool caseless = (word & PCRE2_CASELESS) != 0;
-        if (caseless && d.charTables) {
-            const std::uint8_t* flipCase = d.charTables + kFlipCaseTable;
-            for (const char c : prefix) {
-                const auto byte = static_cast<unsigned char>(c);
-                const bool letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
-                if (flipCase[byte] != (letter ? (byte ^ 0x20) : byte)) {
-                    prefix.clear();
-                    break;
-                }
-            }
-        }
-        if (prefix.size() >= 2) {
-            int errorCode = 0;
-            PCRE2_SIZE errorOffset = 0;
-            entry.anchored.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                               word | PCRE2_ANCHORED, &errorCode, &errorOffset, d.compileContext));
-            if (entry.anchored) {
-                entry.prefix = std::move(prefix);
-                entry.prefixFolded = caseless;
-            }
-        }
-    }
     if (d.cache.size() >= kCacheLimit)
         d.cache.clear();
     d.code = entry.code.get();

@@ -286,10 +286,10 @@ TEST(RegexOptions, RegexReplaceAllAndDeleteAllWorkOnTheHolder) {
     EXPECT_EQ(kept, "abc");
 }
 
-// A pattern that begins with literal text is searched by jumping between the places of that text.
-// Put behind an empty group, the same pattern has no literal beginning and is searched by the
-// engine alone: both must find the same matches, with and without case, on short texts (which the
-// interpreter searches) and on long ones (which the compiled machine code searches).
+// A pattern that begins with literal text finds what the same pattern behind an empty group (no
+// literal beginning) finds, with and without case, on short texts (which the interpreter searches)
+// and on long ones (which the compiled machine code searches): whatever shortcut the search takes
+// for a literal beginning must not change a match.
 TEST(RegexSearch, PatternsWithALiteralBeginningFindWhatTheEngineAloneFinds) {
     const char* patterns[] = {"<t [^>]+>", "<tr [^>]+>", "<proofErr[^>]+/>", "</?v:[^>]+>", "<p>.+?</p>", "ab+c",
                               "ab?c",      "ab*c",       "ab{2}c",           "ab|bc",       "ab(c|d)",    "a[]b]c",

@@ -1,5 +1,6 @@
-#include "text/Rebuild.h"
 #include "text/StrUtils.h"
+
+#include "text/Rebuild.h"
 
 #include <array>
 #include <cstdint>
@@ -234,15 +235,26 @@ TEST(StrUtilsTest, LiteralSearchesAgreeWithAPlainSearch) {
         for (std::size_t i = 0; i < length; ++i)
             text += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
         std::string literal;
-        const std::size_t literalLength = 1 + next(5);
+        // Mostly short literals, as markup searches use, some long enough to reach past a block.
+        const std::size_t literalLength = 1 + next(round % 4 == 0 ? 20 : 5);
         for (std::size_t i = 0; i < literalLength; ++i)
             literal += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        // Half the time a piece of the text, letters in either case, so that long literals are found.
+        if (round % 2 == 1 && text.size() > literalLength) {
+            literal = text.substr(next(static_cast<std::uint32_t>(text.size() - literalLength)), literalLength);
+            for (char& c : literal)
+                if (((c | 0x20) == 'a' || (c | 0x20) == 't' || (c | 0x20) == 'p') && next(3) == 0)
+                    c = static_cast<char>(c ^ 0x20);
+        }
         const std::string foldedText = fold(text);
         const std::string foldedLiteral = fold(literal);
-        for (std::size_t from = 0; from <= text.size(); from += 1 + next(300)) {
+        for (std::size_t from = 0; from <= text.size() + 1; from += 1 + next(300)) {
             const std::size_t want = text.find(literal, from);
             EXPECT_EQ(FindLiteral(text, literal, from), want) << text << " / " << literal << " / " << from;
             const std::size_t wantFolded = foldedText.find(foldedLiteral, from);
+            EXPECT_EQ(FindLiteralFolded(text, literal, from), wantFolded) << text << " / " << literal << " / " << from;
+            if (from > text.size())
+                continue;
             const Pos gotFolded = PosFrom(text, literal, static_cast<Pos>(from) + 1, true);
             EXPECT_EQ(gotFolded, wantFolded == std::string::npos ? 0 : static_cast<Pos>(wantFolded) + 1)
                 << text << " / " << literal << " / " << from;
