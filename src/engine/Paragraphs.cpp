@@ -2,16 +2,14 @@
 
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
-#include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/Rebuild.h"
+#include "text/Scan.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <array>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -21,148 +19,14 @@ namespace quillet {
 
 namespace {
 
-
-// The scans below stop at few places in long texts (a tag or two in every ten or twenty bytes, or
-// far fewer), so they test sixteen bytes at a time where they can, without a library call per stop.
-
-// N leading bytes to look for; each byte of the text is or-ed with its fold first (0x20 folds an
-// ASCII letter to lower case, 0 compares exactly).
-template <std::size_t N>
-struct Probe {
-    std::array<char, N> bytes{};
-    std::array<unsigned char, N> folds{};
-};
-
-// First position at or after from where the text holds probe, or kNone. Only a candidate where a
-// fold is set (other bytes fold onto the same value): the caller checks the bytes.
-template <std::size_t N>
-std::size_t findProbe(std::string_view text, std::size_t from, const Probe<N>& probe) {
-    const char* const data = text.data();
-#if defined(__SSE2__)
-    __m128i want[N];
-    __m128i fold[N];
-    for (std::size_t k = 0; k < N; ++k) {
-        want[k] = _mm_set1_epi8(probe.bytes[k]);
-        fold[k] = _mm_set1_epi8(static_cast<char>(probe.folds[k]));
-    }
-    for (; from + 15 + N <= text.size(); from += 16) {
-        __m128i hits = _mm_cmpeq_epi8(
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), fold[0]), want[0]);
-        for (std::size_t k = 1; k < N; ++k) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + k));
-            hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(block, fold[k]), want[k]));
-        }
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
-            return from + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-#endif
-    for (; from + N <= text.size(); ++from) {
-        std::size_t k = 0;
-        while (k < N &&
-               static_cast<char>(static_cast<unsigned char>(data[from + k]) | probe.folds[k]) == probe.bytes[k])
-            ++k;
-        if (k == N)
-            return from;
-    }
-    return kNone;
-}
-
-// findProbe for first followed by second, the second folded with fold. The walks over every run
-// tag and run end use it: a hit every few dozen bytes makes the cost of each call count.
-std::size_t findPair(std::string_view text, std::size_t from, char first, char second, unsigned char fold) {
-    return findProbe(text, from, Probe<2>{{first, second}, {0, fold}});
-}
-
-// First position at or after from of a "<" followed by one of the bytes of seconds, or kNone.
-template <std::size_t M>
-std::size_t findTagStart(std::string_view text, std::size_t from, const std::array<char, M>& seconds) {
-    const char* const data = text.data();
-#if defined(__SSE2__)
-    const __m128i open = _mm_set1_epi8('<');
-    for (; from + 17 <= text.size(); from += 16) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1));
-        __m128i second = _mm_cmpeq_epi8(next, _mm_set1_epi8(seconds[0]));
-        for (std::size_t k = 1; k < M; ++k)
-            second = _mm_or_si128(second, _mm_cmpeq_epi8(next, _mm_set1_epi8(seconds[k])));
-        const __m128i hits =
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), open), second);
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
-            return from + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-#endif
-    for (; from + 1 < text.size(); ++from)
-        if (data[from] == '<' && std::find(seconds.begin(), seconds.end(), data[from + 1]) != seconds.end())
-            return from;
-    return kNone;
-}
-
-// The probe for the first bytes of literal (at least N of them), folded where lowerCase is set
-// and the byte is a lower-case letter.
-template <std::size_t N>
-Probe<N> probeFor(std::string_view literal, bool lowerCase) {
-    Probe<N> probe;
-    for (std::size_t k = 0; k < N; ++k) {
-        probe.bytes[k] = literal[k];
-        probe.folds[k] = lowerCase && literal[k] >= 'a' && literal[k] <= 'z' ? 0x20 : 0;
-    }
-    return probe;
-}
-
-// Whether text holds literal at at (at <= text.size()).
-bool hasAt(std::string_view text, std::size_t at, std::string_view literal) {
-    if (text.size() - at < literal.size())
-        return false;
-    for (std::size_t k = 0; k < literal.size(); ++k)
-        if (text[at + k] != literal[k])
-            return false;
-    return true;
-}
-
-// First position at or after from where literal occurs, or kNone. The same answer as FindLiteral,
-// which these passes leave for the searches that cross long stretches: this one is asked for
-// every run and property of every paragraph, over a few dozen bytes or up to a hit close by, and
-// there a probe built in place costs less than the general search's call and set-up.
-std::size_t findIn(std::string_view text, std::string_view literal, std::size_t from = 0) {
-    if (literal.empty() || from > text.size())
-        return literal.empty() && from <= text.size() ? from : kNone;
-    if (literal.size() == 1)
-        return FindByte(text, from, literal[0]);
-    if (literal.size() == 2)
-        return findProbe(text, from, probeFor<2>(literal, false));
-    const Probe<3> probe = probeFor<3>(literal, false);
-    for (std::size_t at = from; (at = findProbe(text, at, probe)) != kNone; ++at)
-        if (hasAt(text, at, literal))
-            return at;
-    return kNone;
-}
-
-// The searches of these passes ignore letter case. Every letter in their literals is a plain ASCII
-// letter, whose only other case is the ASCII one.
-bool isLetterIgnoringCase(char c, char lower) {
-    return (static_cast<unsigned char>(c) | 0x20u) == static_cast<unsigned char>(lower);
-}
-
-// Whether text holds lowerLiteral at at, letter case ignored.
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view lowerLiteral) {
-    if (at > text.size() || text.size() - at < lowerLiteral.size())
-        return false;
-    for (std::size_t k = 0; k < lowerLiteral.size(); ++k) {
-        const char want = lowerLiteral[k];
-        const char c = text[at + k];
-        if (want >= 'a' && want <= 'z' ? !isLetterIgnoringCase(c, want) : c != want)
-            return false;
-    }
-    return true;
-}
-
 // The text strictly between the first open and the next close after it, as TextBetween gives it,
 // as a view into text.
 std::string_view between(std::string_view text, std::string_view open, std::string_view close) {
-    const std::size_t a = findIn(text, open);
+    const std::size_t a = FindLiteral(text, open);
     if (a == kNone)
         return {};
     const std::size_t s = a + open.size();
-    const std::size_t b = findIn(text, close, s);
+    const std::size_t b = FindLiteral(text, close, s);
     return b == kNone || b <= s ? std::string_view() : text.substr(s, b - s);
 }
 
@@ -181,10 +45,8 @@ bool hasTextOutsideTags(std::string_view text) {
     while (i < text.size()) {
         if (text[i] != '<')
             return true;
-        std::size_t end = i + 1;
-        while (end < text.size() && text[end] != '>')
-            ++end;
-        if (end == text.size() || end == i + 1)
+        const std::size_t end = FindByte(text, i + 1, '>');
+        if (end == kNone || end == i + 1)
             return true;
         i = end + 1;
     }
@@ -251,20 +113,20 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
     constexpr std::string_view kPropertiesEnd = "</rPr>";
     constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
     s.insertions.clear();
-    ForwardFinder runEnd(text, "</r>", findIn);
-    ForwardFinder propertiesEnd(text, kPropertiesEnd, findIn);
+    ForwardFinder runEnd(text, "</r>");
+    ForwardFinder propertiesEnd(text, kPropertiesEnd);
     for (std::size_t k = 0; k < wraps.size(); ++k) {
         const std::string_view marker = wraps[k].marker;
         if (marker.empty())
             continue;
-        for (std::size_t a = findIn(text, marker); a != kNone; a = findIn(text, marker, a)) {
+        for (std::size_t a = FindLiteral(text, marker); a != kNone; a = FindLiteral(text, marker, a)) {
             const std::size_t close = runEnd.from(a);
             if (close == kNone)
                 break;
             const std::size_t properties = propertiesEnd.from(a);
             if (properties != kNone) {
                 std::size_t open = properties + kPropertiesEnd.size();
-                if (hasAt(text, open, kParagraphPropertiesEnd))
+                if (StartsWithAt(text, open, kParagraphPropertiesEnd))
                     open += kParagraphPropertiesEnd.size();
                 if (open <= close) {
                     // Opening tags of later wraps first, then closing tags of earlier wraps first;
@@ -280,6 +142,19 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
               [](const Insertion& x, const Insertion& y) { return x.at != y.at ? x.at < y.at : x.order < y.order; });
 }
 
+// text with the tags collected by collectWrapInsertions put in.
+std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions) {
+    std::size_t grown = 0;
+    for (const Insertion& insertion : insertions)
+        grown += insertion.text.size();
+    TextRebuild out(text, grown);
+    for (const Insertion& insertion : insertions) {
+        out.copyTo(insertion.at);
+        out.put(insertion.text);
+    }
+    return out.finish();
+}
+
 // Puts each wrap's tags around the content of the runs whose properties hold its marker, as the
 // wraps one after another would (see collectWrapInsertions).
 void wrapRuns(std::string& holder, std::span<const RunWrap> wraps) {
@@ -287,9 +162,7 @@ void wrapRuns(std::string& holder, std::span<const RunWrap> wraps) {
     collectWrapInsertions(holder, wraps, s);
     if (s.insertions.empty())
         return;
-    std::string out;
-    WriteWithInsertions(out, holder, s.insertions);
-    holder = std::move(out);
+    holder = withInsertions(holder, s.insertions);
 }
 
 // A run with properties, as the pattern <r[^>]*><rPr>.*?</rPr>(.*?)</r> matches it: its start tag,
@@ -308,13 +181,11 @@ struct RunMatch {
 // by "<rPr>"; the properties end at the first "</rPr>" after that and the content at the first
 // "</r>" after the properties. When either end tag is missing, no later start can match either.
 bool findRunWithProperties(std::string_view text, std::size_t from, RunMatch& match) {
-    for (std::size_t at = from; (at = findPair(text, at, '<', 'r', 0x20)) != kNone; ++at) {
-        std::size_t tagEnd = at + 2;
-        while (tagEnd < text.size() && text[tagEnd] != '>')
-            ++tagEnd;
-        if (tagEnd == text.size())
+    for (std::size_t at = from; (at = FindLiteralFolded(text, "<r", at)) != kNone; ++at) {
+        const std::size_t tagEnd = FindByte(text, at + 2, '>');
+        if (tagEnd == kNone)
             return false;
-        if (!startsWithIgnoringCase(text, tagEnd + 1, "<rpr>"))
+        if (!StartsWithAtFolded(text, tagEnd + 1, "<rpr>"))
             continue;
         const std::size_t propertiesEnd = FindLiteralFolded(text, "</rpr>", tagEnd + 6);
         if (propertiesEnd == kNone)
@@ -354,15 +225,14 @@ RunValues readRunValues(std::string_view run) {
     RunValues values;
     std::array<bool, kFields.size()> seen{};
     std::size_t left = kFields.size();
-    constexpr std::array<char, 4> kSeconds{'r', 'c', 's', 'h'};
-    for (std::size_t i = 0; left > 0 && (i = findTagStart(run, i, kSeconds)) != kNone; ++i) {
+    for (std::size_t i = 0; left > 0 && (i = FindByte(run, i, '<')) != kNone; ++i) {
         for (std::size_t k = 0; k < kFields.size(); ++k) {
-            if (seen[k] || !hasAt(run, i, kFields[k].opener))
+            if (seen[k] || !StartsWithAt(run, i, kFields[k].opener))
                 continue;
             seen[k] = true;
             --left;
             const std::size_t s = i + kFields[k].opener.size();
-            const std::size_t b = findIn(run, kFields[k].closer, s);
+            const std::size_t b = FindLiteral(run, kFields[k].closer, s);
             if (b != kNone && b > s)
                 values.*kFields[k].value = run.substr(s, b - s);
             break;
@@ -395,11 +265,11 @@ void runDeclarations(std::string_view run, std::string_view css, ParagraphScratc
     // What the paragraph's own style already says is not repeated on the run.
     std::string& declarations = s.declarations;
     declarations.clear();
-    if (!fontCss.empty() && findIn(css, fontCss) == kNone)
+    if (!fontCss.empty() && FindLiteral(css, fontCss) == kNone)
         declarations += fontCss;
     if (!values.color.empty()) {
         s.colorCss.assign("color:#").append(values.color).append(";");
-        if (findIn(css, s.colorCss) == kNone)
+        if (FindLiteral(css, s.colorCss) == kNone)
             declarations += s.colorCss;
     }
     if (!values.highlight.empty())
@@ -411,7 +281,7 @@ void convertRunsInto(std::string& out, std::string_view inner, std::string_view 
     collectWrapInsertions(inner, kRunWraps, s);
     std::string_view wrapped = inner;
     if (!s.insertions.empty()) {
-        WriteWithInsertions(s.wrapped, inner, s.insertions);
+        s.wrapped = withInsertions(inner, s.insertions);
         wrapped = s.wrapped;
     }
 
@@ -467,7 +337,7 @@ void convertParagraphInto(std::string& out, const ConversionContext& ctx, std::s
         return;
     }
     // The paragraph mark's run properties never format the paragraph.
-    if (const std::size_t cut = findIn(properties, "<rPr"); cut != kNone)
+    if (const std::size_t cut = FindLiteral(properties, "<rPr"); cut != kNone)
         properties = properties.substr(0, cut);
     if (!hasTextOutsideTags(paragraph)) {
         out.append("<p>").append(inner).append("&nbsp;</p>");
@@ -542,16 +412,16 @@ std::string_view textBoxHead(std::string_view paragraph) {
     for (std::size_t r = paragraph.rfind("<r"); r != std::string_view::npos && r > 0;
          r = paragraph.rfind("<r", r - 1)) {
         if (r + 2 < paragraph.size() && (paragraph[r + 2] == '>' || paragraph[r + 2] == ' ')) {
-            const std::size_t close = paragraph.find("</r>", r);
-            cut = close == std::string_view::npos ? r : close + 4;
+            const std::size_t close = FindLiteral(paragraph, "</r>", r);
+            cut = close == kNone ? r : close + 4;
             break;
         }
     }
     const std::string_view head = paragraph.substr(0, cut);
     for (std::size_t i = 0; i < head.size(); ++i) {
         if (head[i] == '<') {
-            i = head.find('>', i);
-            if (i == std::string_view::npos)
+            i = FindByte(head, i, '>');
+            if (i == kNone)
                 return {};
         } else if (static_cast<unsigned char>(head[i]) > ' ') {
             return head;
@@ -564,30 +434,21 @@ std::string_view textBoxHead(std::string_view paragraph) {
 // by an empty paragraph, left to right: the start tag's first ">" must directly follow a "/" that
 // is not the first character after the blank.
 void replaceEmptyParagraphTags(std::string& text) {
-    constexpr std::string_view kEmpty = "<p>&nbsp;</p>";
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = 0; (at = findPair(text, at, '<', 'p', 0x20)) != kNone; ++at) {
-        if (at + 2 >= text.size() || text[at + 2] != ' ')
-            continue;
-        std::size_t tagEnd = at + 3;
-        while (tagEnd < text.size() && text[tagEnd] != '>')
-            ++tagEnd;
-        if (tagEnd == text.size())
+    // Made at the first replacement: most texts have none and stay as they are.
+    std::optional<TextRebuild> out;
+    for (std::size_t at = 0; (at = FindLiteralFolded(text, "<p ", at)) != kNone; ++at) {
+        const std::size_t tagEnd = FindByte(text, at + 3, '>');
+        if (tagEnd == kNone)
             break;
         if (tagEnd < at + 5 || text[tagEnd - 1] != '/')
             continue;
-        if (out.empty())
-            out.reserve(text.size() + text.size() / 8);
-        out.append(text, copied, at - copied);
-        out += kEmpty;
-        copied = tagEnd + 1;
+        if (!out)
+            out.emplace(text, text.size() / 8);
+        out->replace(at, tagEnd + 1, "<p>&nbsp;</p>");
         at = tagEnd;
     }
-    if (copied == 0)
-        return;
-    out.append(text, copied);
-    text = std::move(out);
+    if (out)
+        text = out->finish();
 }
 
 // The tokens of the paragraph walk, in text order: "<p>", "</p>", "<table" and "</table".
@@ -600,13 +461,12 @@ struct TokenAt {
 
 std::vector<TokenAt> findTokens(std::string_view text) {
     std::vector<TokenAt> tokens;
-    constexpr std::array<char, 3> kSeconds{'p', '/', 't'};
-    for (std::size_t at = 0; (at = findTagStart(text, at, kSeconds)) != kNone; ++at) {
-        if (hasAt(text, at, "<p>"))
+    for (std::size_t at = 0; (at = FindByte(text, at, '<')) != kNone; ++at) {
+        if (StartsWithAt(text, at, "<p>"))
             tokens.push_back({at, Token::ParagraphStart});
-        else if (hasAt(text, at, "</p>"))
+        else if (StartsWithAt(text, at, "</p>"))
             tokens.push_back({at, Token::ParagraphEnd});
-        else if (hasAt(text, at, "<table") || hasAt(text, at, "</table"))
+        else if (StartsWithAt(text, at, "<table") || StartsWithAt(text, at, "</table"))
             tokens.push_back({at, Token::Table});
     }
     return tokens;
@@ -641,12 +501,9 @@ void ParagraphPass(ConversionContext& ctx) {
     if (walk.empty())
         return;
 
-    std::size_t pos = walk.front();
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    out.append(text.substr(0, pos));
-    // Start of the text not yet copied or consumed.
-    std::size_t gap = pos;
+    // out.copied() is the start of the text not yet copied or consumed.
+    TextRebuild out(text, text.size() / 4);
+    out.copyTo(walk.front());
     // Set by every table token; with nested tables the end of an inner table clears it.
     bool inTable = false;
     const StyleLookup styles(ctx.styleTable);
@@ -654,10 +511,17 @@ void ParagraphPass(ConversionContext& ctx) {
     const std::vector<std::size_t> unclosed = unclosedParagraphs(tokens);
     auto nextUnclosed = unclosed.begin();
     auto nextEnd = paragraphEnds.begin();
+    // Appends the HTML paragraph for paragraph to out.
+    std::string html;
+    auto convert = [&](std::string_view paragraph) {
+        html.clear();
+        convertParagraphInto(html, ctx, paragraph, inTable, styles, scratch);
+        out.put(html);
+    };
 
     // A stretch between tokens is copied only when it is at least two characters long.
     for (std::size_t w = 0; w < walk.size();) {
-        pos = walk[w];
+        const std::size_t pos = walk[w];
         const std::size_t next = w + 1 < walk.size() ? walk[w + 1] : kNone;
         if (text[pos + 1] == 'p') {
             while (nextEnd != paragraphEnds.end() && *nextEnd < pos)
@@ -666,7 +530,6 @@ void ParagraphPass(ConversionContext& ctx) {
             if (nextEnd == paragraphEnds.end())
                 break;
             const std::size_t end = *nextEnd + 4;
-            gap = end;
             while (nextUnclosed != unclosed.end() && *nextUnclosed < pos)
                 ++nextUnclosed;
             if (next != kNone && next < end && nextUnclosed != unclosed.end() && *nextUnclosed == pos) {
@@ -674,36 +537,32 @@ void ParagraphPass(ConversionContext& ctx) {
                 // begins, so its text is kept.
                 std::string paragraph(text.substr(pos, next - pos));
                 paragraph += "</p>";
-                convertParagraphInto(out, ctx, paragraph, inTable, styles, scratch);
-                gap = next;
+                convert(paragraph);
+                out.skipTo(next);
                 ++w;
                 continue;
             }
             if (next == kNone || next >= end) {
-                convertParagraphInto(out, ctx, text.substr(pos, end - pos), inTable, styles, scratch);
+                convert(text.substr(pos, end - pos));
             } else if (const std::string_view head = textBoxHead(text.substr(pos, next - pos)); !head.empty()) {
                 // A paragraph or table starts inside this one (a text box) and is converted on its
                 // own. Of the enclosing paragraph, the text before the run that holds the box is
                 // kept as a paragraph of its own; the rest of it would be discarded.
                 std::string paragraph(head);
                 paragraph += "</p>";
-                convertParagraphInto(out, ctx, paragraph, inTable, styles, scratch);
+                convert(paragraph);
             }
-            if (next != kNone && next > end + 1) {
-                out.append(text.substr(end, next - end));
-                gap = next;
-            }
+            out.skipTo(end);
+            if (next != kNone && next > end + 1)
+                out.copyTo(next);
         } else {
             inTable = text[pos + 1] == 't';
-            if (next != kNone && next > gap + 1) {
-                out.append(text.substr(gap, next - gap));
-                gap = next;
-            }
+            if (next != kNone && next > out.copied() + 1)
+                out.copyTo(next);
         }
         ++w;
     }
-    out.append(text.substr(gap));
-    ctx.workText = std::move(out);
+    ctx.workText = out.finish();
 }
 
 namespace {
@@ -712,12 +571,10 @@ namespace {
 // when withProperties is false, and every "<rPr>" + up to the first "</rPr>" after it when it is
 // set; the search goes on after each deletion, in the text as it was.
 void deleteRunTags(std::string& text, bool withProperties) {
-    const std::size_t size = text.size();
-    const char* const data = text.data();
     InPlaceEdit edit(text);
-    for (std::size_t at = 0; (at = findPair(text, at, '<', 'r', 0x20)) != kNone; ++at) {
+    for (std::size_t at = 0; (at = FindLiteralFolded(text, "<r", at)) != kNone; ++at) {
         if (withProperties) {
-            if (!startsWithIgnoringCase(text, at, "<rpr>"))
+            if (!StartsWithAtFolded(text, at, "<rpr>"))
                 continue;
             const std::size_t end = FindLiteralFolded(text, "</rpr>", at + 5);
             if (end == kNone)
@@ -725,10 +582,8 @@ void deleteRunTags(std::string& text, bool withProperties) {
             edit.replace(at, end + 6);
             at = end + 5;
         } else {
-            std::size_t tagEnd = at + 2;
-            while (tagEnd < size && data[tagEnd] != '>')
-                ++tagEnd;
-            if (tagEnd == size)
+            const std::size_t tagEnd = FindByte(text, at + 2, '>');
+            if (tagEnd == kNone)
                 break;
             edit.replace(at, tagEnd + 1);
             at = tagEnd;
@@ -739,61 +594,28 @@ void deleteRunTags(std::string& text, bool withProperties) {
 
 // Deletes every "</r>" (letter case ignored) in place.
 void deleteRunEndTags(std::string& text) {
-    const std::size_t size = text.size();
-    const char* const data = text.data();
     InPlaceEdit edit(text);
-    const Probe<3> runEnd{{'<', '/', 'r'}, {0, 0, 0x20}};
-    for (std::size_t at = 0; (at = findProbe(text, at, runEnd)) != kNone; ++at) {
-        if (at + 3 >= size || !isLetterIgnoringCase(data[at + 2], 'r') || data[at + 3] != '>')
-            continue;
+    for (std::size_t at = 0; (at = FindLiteralFolded(text, "</r>", at)) != kNone; ++at) {
         edit.replace(at, at + 4);
         at += 3;
     }
     edit.finish();
 }
 
-} // namespace
-
-void RunMarkupCleanup(ConversionContext& ctx) {
-    deleteRunTags(ctx.workText, true);
-    deleteRunTags(ctx.workText, false);
-    deleteRunEndTags(ctx.workText);
-    ctx.workText = MergeAdjacentTags(ctx.workText, "span");
-}
-
-std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
-    const std::string openLiteral = "<" + std::string(name);
-    const std::string closeLiteral = "</" + std::string(name) + ">";
-    std::string out;
-    out.reserve(text.size());
-    // copied: start of the text not yet copied; search: where the next opening tag is looked for.
-    std::size_t copied = 0;
+// MergeAdjacentTags for the tags that begin with openLiteral ("<" and the name) and the closing
+// tag closeLiteral.
+std::string mergeAdjacentTags(std::string_view text, std::string_view openLiteral, std::string_view closeLiteral) {
+    TextRebuild out(text, 0);
+    // Where the next opening tag is looked for.
     std::size_t search = 0;
-    // The first closing tag and the first ">" at or after a position that only moves forward.
-    std::size_t closeHit = kNone;
-    std::size_t closeFrom = 0;
-    bool closeValid = false;
-    auto closeAtOrAfter = [&](std::size_t from) {
-        if (!closeValid || from < closeFrom || (closeHit != kNone && closeHit < from)) {
-            closeHit = findIn(text, closeLiteral, from);
-            closeFrom = from;
-            closeValid = true;
-        }
-        return closeHit;
-    };
-    auto tagEndFrom = [&](std::size_t from) {
-        std::size_t at = from;
-        while (at < text.size() && text[at] != '>')
-            ++at;
-        return at == text.size() ? kNone : at;
-    };
-
-    for (std::size_t open = findIn(text, openLiteral); open != kNone; open = findIn(text, openLiteral, search)) {
-        const std::size_t openEnd = tagEndFrom(open + 1);
+    ForwardFinder closeTags(text, closeLiteral);
+    for (std::size_t open = FindLiteral(text, openLiteral); open != kNone;
+         open = FindLiteral(text, openLiteral, search)) {
+        const std::size_t openEnd = FindByte(text, open + 1, '>');
         if (openEnd == kNone)
             break;
         const std::string_view openTag = text.substr(open, openEnd + 1 - open);
-        std::size_t close = closeAtOrAfter(openEnd + 1);
+        std::size_t close = closeTags.from(openEnd + 1);
         if (close == kNone) {
             search = openEnd + 1;
             continue;
@@ -811,27 +633,37 @@ std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
                 search = t + 1;
                 break;
             }
-            if (text.substr(t).substr(0, openTag.size()) != openTag) {
+            if (!StartsWithAt(text, t, openTag)) {
                 search = t;
                 break;
             }
-            const std::size_t tagEnd = t + openTag.size() - 1;
-            out.append(text.substr(copied, close - copied));
-            copied = tagEnd + 1;
-            close = closeAtOrAfter(copied);
+            out.replace(close, t + openTag.size());
+            close = closeTags.from(out.copied());
             if (close == kNone) {
                 search = t;
                 break;
             }
         }
     }
-    out.append(text.substr(copied));
-    return out;
+    return out.finish();
+}
+
+} // namespace
+
+void RunMarkupCleanup(ConversionContext& ctx) {
+    deleteRunTags(ctx.workText, true);
+    deleteRunTags(ctx.workText, false);
+    deleteRunEndTags(ctx.workText);
+    ctx.workText = mergeAdjacentTags(ctx.workText, "<span", "</span>");
+}
+
+std::string MergeAdjacentTags(std::string_view text, std::string_view name) {
+    return mergeAdjacentTags(text, "<" + std::string(name), "</" + std::string(name) + ">");
 }
 
 void TabPass(ConversionContext& ctx) {
     constexpr std::string_view kTab = "<tab/>";
-    if (findIn(ctx.workText, kTab) != kNone)
+    if (FindLiteral(ctx.workText, kTab) != kNone)
         ctx.workText = ReplaceAll(ctx.workText, kTab, " <b class=tab></b>");
 }
 
