@@ -139,6 +139,11 @@ const CorpusDocuments& corpus() {
 
 // The paragraph pass alone (with RunMarkupCleanup and TabPass when range(0) is 1) over every
 // corpus document, from the text the passes before it leave.
+//
+// It is the benchmark that keeps FindLiteralNear in the scanning kit (text/Scan.h): with
+// FindLiteral in its place in the paragraph and run steps, this benchmark took 14 to 23% more
+// processor time (three interleaved rounds, medians of five repetitions: 86.5 against 75.7 ms,
+// 105 against 90.6 ms, 101 against 81.9 ms for the pass alone).
 void BM_TextStageCorpus(benchmark::State& state) {
     const CorpusDocuments& documents = corpus();
     if (documents.beforeParagraphs.empty()) {

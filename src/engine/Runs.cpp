@@ -119,7 +119,11 @@ struct RunMatch {
 // by "<rPr>"; the properties end at the first "</rPr>" after that and the content at the first
 // "</r>" after the properties. When either end tag is missing, no later start can match either.
 bool findRunWithProperties(std::string_view text, std::size_t from, RunMatch& match) {
-    for (std::size_t at = from; (at = FindLiteralFolded(text, "<r", at)) != kNone; ++at) {
+    // Runs follow one another closely: the search stops at each "<" rather than setting up a
+    // literal search for every run.
+    for (std::size_t at = from; (at = FindByte(text, at, '<')) != kNone; ++at) {
+        if (at + 1 == text.size() || FoldAscii(text[at + 1]) != 'r')
+            continue;
         const std::size_t tagEnd = FindByte(text, at + 2, '>');
         if (tagEnd == kNone)
             return false;
@@ -165,7 +169,9 @@ RunValues readRunValues(std::string_view run) {
     std::size_t left = kFields.size();
     for (std::size_t i = 0; left > 0 && (i = FindByte(run, i, '<')) != kNone; ++i) {
         for (std::size_t k = 0; k < kFields.size(); ++k) {
-            if (seen[k] || !StartsWithAt(run, i, kFields[k].opener))
+            // The byte after "<" rules out most fields before a whole comparison.
+            if (seen[k] || i + 1 == run.size() || run[i + 1] != kFields[k].opener[1] ||
+                !StartsWithAt(run, i, kFields[k].opener))
                 continue;
             seen[k] = true;
             --left;
