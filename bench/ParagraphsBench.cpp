@@ -1,10 +1,17 @@
 // Cost of the text stage (ParagraphPass, RunMarkupCleanup, TabPass) on pre-cleaned text: many
-// paragraphs, and one paragraph of many runs. Both must grow linearly with their size.
+// paragraphs, and one paragraph of many runs, both of which must grow linearly with their size;
+// and on the real documents of the shared corpus, as the passes before it leave their text.
 
+#include "common/Corpus.h"
+#include "common/ScratchDir.h"
 #include "engine/Passes.h"
+#include "engine/Pipeline.h"
+#include "package/PackageExtract.h"
+#include "package/ZipReader.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,5 +93,99 @@ BENCHMARK(BM_TextStageOneParagraphManyRuns)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The corpus's documents, each loaded and run through the passes before the paragraph pass (the
+// texts the paragraph pass is given) or through none (the whole sequence's input). Documents that
+// fail to load or convert are left out. Made once; empty without the corpus.
+struct CorpusDocuments {
+    std::vector<ConversionContext> beforeParagraphs;
+    std::vector<ConversionContext> loaded;
+    std::size_t paragraphBytes = 0;
+    std::size_t loadedBytes = 0;
+};
+
+const CorpusDocuments& corpus() {
+    static const CorpusDocuments documents = [] {
+        CorpusDocuments made;
+        const test::ScratchDir scratch("quillet-paragraphs-bench");
+        TZipReader zip;
+        PrepareZipReader(zip);
+        std::size_t n = 0;
+        for (const auto& path : test::CorpusDocuments()) {
+            const std::string dir = scratch.folder() + std::to_string(n++) + "/";
+            try {
+                ExtractPackage(zip, path.string(), dir);
+                ConversionContext ctx;
+                ctx.packageDir = dir;
+                ctx.outputBaseName = "bench";
+                LoadPackageTexts(ctx);
+                ConversionContext before = ctx;
+                RunPassesThrough(before, "DropCapPass");
+                ConversionContext whole = ctx;
+                NullStatusSink sink;
+                RunPasses(whole, sink);
+                made.paragraphBytes += before.workText.size();
+                made.loadedBytes += ctx.workText.size();
+                made.beforeParagraphs.push_back(std::move(before));
+                made.loaded.push_back(std::move(ctx));
+            } catch (const std::exception&) {
+                // The corpus sweep test reports documents that fail.
+            }
+        }
+        return made;
+    }();
+    return documents;
+}
+
+// The paragraph pass alone (with RunMarkupCleanup and TabPass when range(0) is 1) over every
+// corpus document, from the text the passes before it leave.
+//
+// It is the benchmark that keeps FindLiteralNear in the scanning kit (text/Scan.h): with
+// FindLiteral in its place in the paragraph and run steps, this benchmark took 14 to 23% more
+// processor time (three interleaved rounds, medians of five repetitions: 86.5 against 75.7 ms,
+// 105 against 90.6 ms, 101 against 81.9 ms for the pass alone).
+void BM_TextStageCorpus(benchmark::State& state) {
+    const CorpusDocuments& documents = corpus();
+    if (documents.beforeParagraphs.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    const bool wholeStage = state.range(0) == 1;
+    std::vector<ConversionContext> work = documents.beforeParagraphs;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < work.size(); ++k) {
+            ConversionContext& ctx = work[k];
+            ctx.workText = documents.beforeParagraphs[k].workText;
+            ParagraphPass(ctx);
+            if (wholeStage) {
+                RunMarkupCleanup(ctx);
+                TabPass(ctx);
+            }
+            benchmark::DoNotOptimize(ctx.workText.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * documents.paragraphBytes));
+    state.counters["documents"] = static_cast<double>(work.size());
+}
+BENCHMARK(BM_TextStageCorpus)->ArgName("withCleanup")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole pass sequence over every corpus document, from its loaded texts.
+void BM_RunPassesCorpus(benchmark::State& state) {
+    const CorpusDocuments& documents = corpus();
+    if (documents.loaded.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    NullStatusSink sink;
+    for (auto _ : state) {
+        for (const ConversionContext& loaded : documents.loaded) {
+            ConversionContext ctx = loaded;
+            RunPasses(ctx, sink);
+            benchmark::DoNotOptimize(ctx.workText.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * documents.loadedBytes));
+}
+BENCHMARK(BM_RunPassesCorpus)->Unit(benchmark::kMillisecond);
 
 } // namespace

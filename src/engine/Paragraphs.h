@@ -1,7 +1,8 @@
 #pragma once
 // The steps of the paragraph passes (ParagraphPass, RunMarkupCleanup, TabPass in Passes.h), open to
 // tests. They work on texts whose "w:" prefixes and text element tags are gone and whose paragraph
-// start tags read "<p>".
+// start tags read "<p>". ParagraphWalk.cpp holds the paragraph walk and ConvertParagraph, Runs.cpp
+// the run steps.
 
 #include "engine/ConversionContext.h"
 #include "engine/StyleTranslator.h"
