@@ -86,4 +86,10 @@ private:
     bool m_searched = false;
 };
 
+// White space as the pattern engine's "\s" reads it: XML's white space plus vertical tab and form
+// feed. Passes that stand in for a pattern holding "\s" test bytes with this.
+constexpr bool IsPatternSpace(char c) {
+    return IsXmlSpace(c) || c == '\v' || c == '\f';
+}
+
 } // namespace quillet
