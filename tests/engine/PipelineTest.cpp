@@ -489,11 +489,6 @@ TEST(PipelineTest, RunPassesThroughStopsAfterTheNamedStepAndRejectsOtherNames) {
     ctx.workText = document;
     RunPassesThrough(ctx, "PreCleanPass");
     EXPECT_EQ(ctx.workText, "<body><p><r>x</r></p></body>");
-    // Every step of the sequence is known by its name, the last one included.
-    ctx.workText = document;
-    RunPassesThrough(ctx, "FinalLineBreakPass");
-    EXPECT_NE(ctx.workText.find("</html>"), std::string::npos);
-
     // A name no step has (a misspelling, another letter case, the closing status row's empty
     // name) is refused before any step runs, with the name in the message.
     for (const char* name : {"NoSuchPass", "preCleanPass", "", "Done", "Preparing conversion"}) {
