@@ -293,9 +293,25 @@ private:
 constexpr std::string_view kOpenTags[2] = {"<ul>", "<ol>"};
 constexpr std::string_view kCloseTags[2] = {"</ul>", "</ol>"};
 
-// The edit that puts tag before the byte at offset at (at == size: after the last byte).
-TextEdit insertion(std::size_t at, std::string_view tag) {
-    return {at, 0, std::string(tag)};
+// A tag to put before the byte at offset at (at == size: after the last byte). The tag is one of
+// the static tags above.
+struct Insertion {
+    std::size_t at;
+    std::string_view text;
+};
+
+// text with each insertion's text put before the byte at its offset, written in one TextRebuild.
+// Offsets must not decrease; insertions at one offset land in their order.
+std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions) {
+    std::size_t grown = 0;
+    for (const Insertion& insertion : insertions)
+        grown += insertion.text.size();
+    TextRebuild out(text, grown);
+    for (const Insertion& insertion : insertions) {
+        out.copyTo(insertion.at);
+        out.put(insertion.text);
+    }
+    return out.finish();
 }
 
 // The pieces of a list cut at each "</li>" the way SplitString cuts a text: separators are found
@@ -327,7 +343,7 @@ void cutAtItemEnds(std::string_view list, std::vector<std::size_t>& bounds) {
 // Appends the tags to out with offsets into list, in increasing order, and returns whether it
 // opened a nested list. Raises EConvertError for a level that is not a whole number.
 bool nestLevels(std::string_view list, bool& ordered, NumberingFormats& formats, std::vector<std::size_t>& bounds,
-                std::vector<TextEdit>& out) {
+                std::vector<Insertion>& out) {
     cutAtItemEnds(list, bounds);
     const std::size_t items = bounds.size() / 2;
     const std::size_t firstEnd = items > 0 ? bounds[1] : list.size();
@@ -340,18 +356,18 @@ bool nestLevels(std::string_view list, bool& ordered, NumberingFormats& formats,
         const int level = itemLevel(item);
         if (level > previous) {
             ordered = formats.listTag(item) == "ol";
-            out.push_back(insertion(start, kOpenTags[ordered]));
+            out.push_back(Insertion{start, kOpenTags[ordered]});
             opened = true;
             closedLast = false;
         }
         if (level < previous) {
-            out.push_back(insertion(start, kCloseTags[ordered]));
+            out.push_back(Insertion{start, kCloseTags[ordered]});
             closedLast = true;
         }
         previous = level;
     }
     if (!closedLast)
-        out.push_back(insertion(bounds.back(), kCloseTags[ordered]));
+        out.push_back(Insertion{bounds.back(), kCloseTags[ordered]});
     return opened;
 }
 
@@ -386,7 +402,7 @@ void ListItemPass(ConversionContext& ctx) {
     LastOccurrence paragraphStarts(text, kParaStart);
     ForwardFinder numberingEnds(text, kNumPrEnd);
     TagFreeText tagFree(text);
-    std::vector<TextEdit> items;
+    std::vector<Insertion> items;
     while (pos != kNone) {
         const std::size_t end = FindLiteral(text, kParaEnd, pos);
         // A numbering element after the last paragraph end belongs to no paragraph.
@@ -399,16 +415,18 @@ void ListItemPass(ConversionContext& ctx) {
         // the "<" of its end tag.
         const bool hasText = from == kNone ? tagFree.anyIn(0, end + 1) : tagFree.anyIn(from, end);
         if (hasText && !switchesNumberingOff(numPr)) {
-            items.push_back(insertion(from == kNone ? 0 : from, kItemStart));
-            items.push_back(insertion(end + kParaEnd.size(), kItemEnd));
+            items.push_back({from == kNone ? 0 : from, kItemStart});
+            items.push_back({end + kParaEnd.size(), kItemEnd});
         }
         pos = FindLiteral(text, kNumPr, end);
     }
     // A paragraph start found again for a later numbering element can lie before the end of the
-    // item before it: ApplyEdits puts the edits in order of their offsets, keeping the order of
-    // those at one offset.
+    // item before it.
+    const auto byOffset = [](const Insertion& a, const Insertion& b) { return a.at < b.at; };
+    if (!std::is_sorted(items.begin(), items.end(), byOffset))
+        std::stable_sort(items.begin(), items.end(), byOffset);
     if (!items.empty())
-        ctx.workText = ApplyEdits(text, std::move(items));
+        ctx.workText = withInsertions(text, items);
 }
 
 void ListBuildPass(ConversionContext& ctx) {
@@ -443,13 +461,13 @@ void ListBuildPass(ConversionContext& ctx) {
     bool ordered = runs.back().ordered;
     bool changed = false;
     std::vector<std::size_t> bounds;
-    std::vector<TextEdit> tags;
+    std::vector<Insertion> tags;
     if (!holdsListTag(text)) {
         // The only list tags of the wrapped text are then the wrapping ones, so each list found
         // again is one run with its tags: the runs are nested where they stand and the wrapping and
         // nesting tags inserted together.
         std::string list;
-        std::vector<TextEdit> nested;
+        std::vector<Insertion> nested;
         for (const Run& run : runs) {
             const std::string_view open = kOpenTags[run.ordered];
             const std::string_view close = kCloseTags[run.ordered];
@@ -464,36 +482,36 @@ void ListBuildPass(ConversionContext& ctx) {
             // lies past that tag, at most at the start of the closing tag.
             std::size_t k = 0;
             if (k < nested.size() && nested[k].at == 0)
-                tags.push_back(insertion(run.start, nested[k++].text));
-            tags.push_back(insertion(run.start, open));
+                tags.push_back({run.start, nested[k++].text});
+            tags.push_back({run.start, open});
             for (; k < nested.size(); ++k)
-                tags.push_back(insertion(run.start + nested[k].at - open.size(), nested[k].text));
-            tags.push_back(insertion(run.end, close));
+                tags.push_back({run.start + nested[k].at - open.size(), nested[k].text});
+            tags.push_back({run.end, close});
         }
-        ctx.workText = ApplyEdits(text, std::move(tags));
+        ctx.workText = withInsertions(text, tags);
         return;
     }
 
     // Tags of the text itself take part in finding the lists: wrap first, then find them.
     for (const Run& run : runs) {
-        tags.push_back(insertion(run.start, kOpenTags[run.ordered]));
-        tags.push_back(insertion(run.end, kCloseTags[run.ordered]));
+        tags.push_back({run.start, kOpenTags[run.ordered]});
+        tags.push_back({run.end, kCloseTags[run.ordered]});
     }
-    const std::string wrapped = ApplyEdits(text, std::move(tags));
+    const std::string wrapped = withInsertions(text, tags);
     tags.clear();
     ListScanner lists(wrapped);
     std::size_t start = 0;
     std::size_t end = 0;
-    std::vector<TextEdit> nested;
+    std::vector<Insertion> nested;
     while (lists.next(start, end)) {
         nested.clear();
         changed = nestLevels(std::string_view(wrapped).substr(start, end - start), ordered, formats, bounds, nested) ||
                   changed;
         if (changed)
-            for (TextEdit& edit : nested)
-                tags.push_back({start + edit.at, 0, std::move(edit.text)});
+            for (const Insertion& insertion : nested)
+                tags.push_back({start + insertion.at, insertion.text});
     }
-    ctx.workText = ApplyEdits(wrapped, std::move(tags));
+    ctx.workText = withInsertions(wrapped, tags);
 }
 
 } // namespace quillet
