@@ -48,7 +48,7 @@ void BM_RunPasses(benchmark::State& state) {
     NullStatusSink sink;
     for (auto _ : state) {
         ConversionContext ctx;
-        ctx.twipsPerPixel = 15;
+        SetDocumentDefaults(ctx);
         ctx.outputBaseName = "bench";
         ctx.workText = doc;
         RunPasses(ctx, sink);

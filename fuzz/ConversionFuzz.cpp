@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     quillet::ConversionContext ctx;
     quillet::PrepareEngine(ctx, (options & 1) != 0, (options & 2) != 0);
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    quillet::SetDocumentDefaults(ctx);
     ctx.outputBaseName = "fuzz";
     ctx.documentXml = parts[0];
     ctx.workText = parts[0];

@@ -1,10 +1,13 @@
 #include "cleaner/TWordHTM.h"
 
+#include "text/Rebuild.h"
+#include "text/Scan.h"
 #include "text/StrUtils.h"
 #include "text/TQvRegEx.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string.h> // memrchr
 #include <string>
 #include <utility>
@@ -129,12 +132,18 @@ private:
     std::size_t m_next = 0;
 };
 
-// Replaces html by everything the step wrote to out plus the rest of html from copied on.
-void finishRewrite(std::string& html, std::string& out, std::size_t copied) {
-    if (copied == 0)
-        return; // nothing was changed
-    out.append(html, copied, kNone);
-    html = std::move(out);
+// The rebuild of html a step writes into, made at the step's first change so that a page the
+// step leaves alone is not copied.
+TextRebuild& rebuildOf(std::optional<TextRebuild>& out, std::string_view html) {
+    if (!out)
+        out.emplace(html, 0);
+    return *out;
+}
+
+// Replaces html by its rebuild, when there is one.
+void finishRewrite(std::string& html, std::optional<TextRebuild>& out) {
+    if (out)
+        html = out->finish();
 }
 
 // RegexReplaceAll on the shared instance, which is then let go of its copy of the text.
@@ -225,16 +234,17 @@ void TWordHTM::ReplaceEmptyParagraphs(std::string& html) {
     constexpr std::string_view kEnd = "&nbsp;</span></p>";
     constexpr std::string_view kSpan = "<span ";
     constexpr std::string_view kParagraph = "<p ";
+    // "<br>" is shorter than any match, and every look stays at or after the end of the match
+    // before, which the edit has not yet written over.
     const std::string_view text(html);
-    std::string out;
+    InPlaceEdit edit(html);
     std::size_t copied = 0;
     for (std::size_t end = FindLiteralFolded(text, kEnd); end != kNone; end = FindLiteralFolded(text, kEnd, end + 1)) {
         if (end == copied || text[end - 1] != '>')
             continue;
         const std::size_t spanClose = end - 1;
         const std::size_t spanOpen = lastByteBetween(text, copied, spanClose, '>') + 1;
-        if (spanOpen == 0 || spanOpen + kSpan.size() >= spanClose ||
-            FindLiteralFolded(text.substr(0, spanOpen + kSpan.size()), kSpan, spanOpen) != spanOpen)
+        if (spanOpen == 0 || spanOpen + kSpan.size() >= spanClose || !StartsWithAtFolded(text, spanOpen, kSpan))
             continue;
         const std::size_t paragraphClose = spanOpen - 1;
         if (paragraphClose < copied + kParagraph.size() + 1)
@@ -244,42 +254,34 @@ void TWordHTM::ReplaceEmptyParagraphs(std::string& html) {
             FindLiteralFolded(text.substr(0, paragraphClose - 1), kParagraph, std::max(tagFrom, copied));
         if (start == kNone)
             continue;
-        if (out.empty())
-            out.reserve(html.size());
-        out.append(text, copied, start - copied);
-        out += "<br>";
         copied = end + kEnd.size();
+        edit.replace(start, copied, "<br>");
     }
-    finishRewrite(html, out, copied);
+    edit.finish();
 }
 
 void TWordHTM::CollapseSpaces(std::string& html) {
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t run = FindLiteral(html, "  ");
-    if (run == kNone)
-        return;
-    out.reserve(html.size());
-    while (run != kNone) {
+    // Each run becomes at most one blank. The byte before a run lies after the run before it (a
+    // run ends at a byte that is no blank), so no look reads what the edit has written over.
+    const std::string_view text(html);
+    InPlaceEdit edit(html);
+    for (std::size_t run = FindLiteral(text, "  "); run != kNone;) {
         std::size_t end = run + 2;
-        while (end < html.size() && html[end] == ' ')
+        while (end < text.size() && text[end] == ' ')
             ++end;
-        out.append(html, copied, run - copied);
-        const char before = run > 0 ? html[run - 1] : '\0';
+        const char before = run > 0 ? text[run - 1] : '\0';
         const bool afterSeparator = before == ':' || before == ';';
-        if (!(afterSeparator && end - run >= 3))
-            out += ' ';
-        copied = end;
-        run = FindLiteral(html, "  ", end);
+        edit.replace(run, end, afterSeparator && end - run >= 3 ? "" : " ");
+        run = FindLiteral(text, "  ", end);
     }
-    finishRewrite(html, out, copied);
+    edit.finish();
 }
 
 void TWordHTM::StripStyleWidths(std::string& html) {
     constexpr std::string_view kWidthAttr = " width=";
     constexpr std::string_view kWidthDecl = "width:";
-    std::string out;
-    std::size_t copied = 0;
+    // Rebuilt out of place: the tag tracker reads back over text already passed.
+    std::optional<TextRebuild> out;
     TagTracker tags(html);
     std::size_t at = FindLiteral(html, kWidthAttr);
     while (at != kNone) {
@@ -294,51 +296,44 @@ void TWordHTM::StripStyleWidths(std::string& html) {
             break;
         // Every search stays inside the tag, so a tag costs its own length.
         const std::string_view upToTagEnd(html.data(), tagEnd);
-        const std::size_t decl = upToTagEnd.find(kWidthDecl, afterAttr);
+        const std::size_t decl = FindLiteral(upToTagEnd, kWidthDecl, afterAttr);
         if (decl != kNone) {
             std::size_t cut = kNone;
-            if (const std::size_t semicolon = upToTagEnd.find(';', decl); semicolon != kNone)
+            if (const std::size_t semicolon = FindByte(upToTagEnd, decl, ';'); semicolon != kNone)
                 cut = semicolon + 1;
-            else if (const std::size_t quote = upToTagEnd.find('\'', decl); quote != kNone)
+            else if (const std::size_t quote = FindByte(upToTagEnd, decl, '\''); quote != kNone)
                 cut = quote;
             // A declaration ending neither way is left alone.
-            if (cut != kNone) {
-                if (out.empty())
-                    out.reserve(html.size());
-                out.append(html, copied, decl - copied);
-                copied = cut;
-            }
+            if (cut != kNone)
+                rebuildOf(out, html).replace(decl, cut);
         }
         at = FindLiteral(html, kWidthAttr, tagEnd + 1);
     }
-    finishRewrite(html, out, copied);
+    finishRewrite(html, out);
 }
 
 void TWordHTM::StripCellHeights(std::string& html) {
     constexpr std::string_view kCellTag = "<td ";
     constexpr std::string_view kHeightDecl = "height:";
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t at = FindLiteral(html, kCellTag);
+    // Only deletions, and every look starts past the tag edited last.
+    const std::string_view text(html);
+    InPlaceEdit edit(html);
+    std::size_t at = FindLiteral(text, kCellTag);
     while (at != kNone) {
         const std::size_t afterName = at + kCellTag.size();
-        const std::size_t tagEnd = FindByte(html, afterName, '>');
+        const std::size_t tagEnd = FindByte(text, afterName, '>');
         if (tagEnd == kNone)
             break;
-        const std::string_view upToTagEnd(html.data(), tagEnd);
-        const std::size_t decl = upToTagEnd.find(kHeightDecl, afterName);
+        const std::string_view upToTagEnd = text.substr(0, tagEnd);
+        const std::size_t decl = FindLiteral(upToTagEnd, kHeightDecl, afterName);
         if (decl != kNone) {
             // Without a "'" after it in the tag the declaration stays.
-            if (const std::size_t quote = upToTagEnd.find('\'', decl); quote != kNone) {
-                if (out.empty())
-                    out.reserve(html.size());
-                out.append(html, copied, decl - copied);
-                copied = quote;
-            }
+            if (const std::size_t quote = FindByte(upToTagEnd, decl, '\''); quote != kNone)
+                edit.replace(decl, quote);
         }
-        at = FindLiteral(html, kCellTag, tagEnd + 1);
+        at = FindLiteral(text, kCellTag, tagEnd + 1);
     }
-    finishRewrite(html, out, copied);
+    edit.finish();
 }
 
 bool TWordHTM::BlockTags::overlap(std::size_t first, std::size_t last) const {
@@ -349,8 +344,8 @@ void TWordHTM::StylesToClasses(std::string& html) {
     m_styleCatalog.clear();
     constexpr std::string_view kBlockStart = "<style";
     constexpr std::string_view kBlockEnd = "</style>";
-    const std::size_t blockStart = html.find(kBlockStart);
-    const std::size_t blockEnd = blockStart == kNone ? kNone : html.find(kBlockEnd, blockStart);
+    const std::size_t blockStart = FindLiteral(html, kBlockStart);
+    const std::size_t blockEnd = blockStart == kNone ? kNone : FindLiteral(html, kBlockEnd, blockStart);
     if (blockEnd == kNone)
         return;
     const BlockTags block{blockStart, blockStart + kBlockStart.size(), blockEnd, blockEnd + kBlockEnd.size()};
@@ -405,8 +400,8 @@ void TWordHTM::replaceStyleAttributes(std::string& html, const BlockTags& block,
                                       const std::vector<std::size_t>& keptPositions) {
     PositionSet kept(keptPositions);
     TagTracker tags(html);
-    std::string out;
-    std::size_t copied = 0;
+    // Out of place: a class name may be longer than the attribute it replaces.
+    std::optional<TextRebuild> out;
     std::size_t at = FindLiteral(html, kStyleAttr);
     while (at != kNone) {
         std::size_t next = at + kStyleAttr.size();
@@ -418,29 +413,23 @@ void TWordHTM::replaceStyleAttributes(std::string& html, const BlockTags& block,
                 const std::size_t n = block.overlap(at, close + 1)
                                           ? 0
                                           : m_styleCatalog.find(std::string_view(html).substr(at, close + 1 - at));
-                if (n != 0) {
-                    if (out.empty())
-                        out.reserve(html.size());
-                    out.append(html, copied, at - copied);
-                    out += "class=s";
-                    out += std::to_string(n);
-                    copied = close + 1;
-                }
+                if (n != 0)
+                    rebuildOf(out, html).replace(at, close + 1, "class=s" + std::to_string(n));
                 next = close + 1;
             }
         }
         at = FindLiteral(html, kStyleAttr, next);
     }
-    finishRewrite(html, out, copied);
+    finishRewrite(html, out);
 }
 
 void TWordHTM::RewriteStyleBlock(std::string& html, std::string_view rules) {
-    const std::size_t from = html.find("<style");
+    const std::size_t from = FindLiteral(html, "<style");
     if (from == kNone)
         return;
     // The end is looked for after the start, so a "</style>" earlier in the page cannot turn the
     // block inside out.
-    const std::size_t to = html.find("</style>", from);
+    const std::size_t to = FindLiteral(html, "</style>", from);
     if (to == kNone)
         return;
 
@@ -451,19 +440,18 @@ void TWordHTM::RewriteStyleBlock(std::string& html, std::string_view rules) {
     block = ReplaceAll(block, "-->", "", true);
     block = ReplaceAll(block, "<--", "", true);
 
-    std::string page;
-    page.reserve(html.size() + block.size() + rules.size() + 64);
-    page.append(html, 0, from);
-    page += block;
-    page += "/* =====================*/";
-    page += kCrLf;
-    page += "/* Generated by Sheenout */";
-    page += rules;
-    page += kCrLf;
-    page += "-->";
-    page += kCrLf;
-    page.append(html, to, kNone);
-    html = std::move(page);
+    TextRebuild page(html, block.size() + rules.size() + 64);
+    page.copyTo(from);
+    page.put(block);
+    page.put("/* =====================*/");
+    page.put(kCrLf);
+    page.put("/* Generated by Sheenout */");
+    page.put(rules);
+    page.put(kCrLf);
+    page.put("-->");
+    page.put(kCrLf);
+    page.skipTo(to);
+    html = page.finish();
 }
 
 } // namespace quillet

@@ -9,6 +9,11 @@ void PrepareEngine(ConversionContext& ctx, bool optimizeHtml, bool pageMargin) {
     ctx.pageMargin = pageMargin;
 }
 
+void SetDocumentDefaults(ConversionContext& ctx) {
+    ctx.twipsPerPixel = 15;
+    ctx.autoShadeColor = "#eeeeee";
+}
+
 void ResetDocumentState(ConversionContext& ctx) {
     ctx.spliceSpans.clear();
     ctx.spliceTexts.clear();

@@ -35,9 +35,9 @@ struct ConversionContext {
     std::string numberingText;
     std::vector<styleEntry> styleTable;
 
-    // Divisor of TwipsToPx; 15 whenever a document is loaded.
+    // Divisor of TwipsToPx; 15 whenever a document is loaded (SetDocumentDefaults).
     int twipsPerPixel = 0;
-    // Colour written where a shading colour is "auto".
+    // Colour written where a shading colour is "auto" (SetDocumentDefaults).
     std::string autoShadeColor;
 
     // Page box, in pixels as decimal digits (empty when the document gives none).
@@ -65,6 +65,11 @@ struct ConversionContext {
 
 // Sets the two options (done once at start-up with both on).
 void PrepareEngine(ConversionContext& ctx, bool optimizeHtml, bool pageMargin);
+
+// Sets the values every document is converted with: twipsPerPixel 15 and autoShadeColor
+// "#eeeeee". LoadPackageTexts does so first; a test or tool that fills a context by hand calls it
+// before running passes.
+void SetDocumentDefaults(ConversionContext& ctx);
 
 // Clears what belongs to one document before the next: the splice lists, the texts and the page
 // fields. The options and packageDir stay.

@@ -2,22 +2,18 @@
 // nor paragraph and run formatting.
 
 #include "engine/Passes.h"
-#include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/Rebuild.h"
+#include "text/Scan.h"
 #include "text/TQvRegEx.h"
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace quillet {
 
 namespace {
-
-
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // The text strictly between the first open and the next close after it; empty when either is
 // missing (TextBetween without the copy).
@@ -49,7 +45,7 @@ struct Relationship {
             if (eq + 1 >= element.size() || element[eq + 1] != '"')
                 continue;
             const std::string_view before = element.substr(0, eq);
-            if (!idFound && before.ends_with(kId) && (eq == kId.size() || isXmlSpace(element[eq - kId.size() - 1]))) {
+            if (!idFound && before.ends_with(kId) && (eq == kId.size() || IsXmlSpace(element[eq - kId.size() - 1]))) {
                 idFound = true;
                 id = valueFrom(element, eq + 2);
             } else if (!targetFound && before.ends_with(kTarget)) {
@@ -74,7 +70,7 @@ void forEachRelationship(std::string_view rels, Visit visit) {
     constexpr std::string_view kOpen = "<Relationship";
     for (std::size_t at = FindLiteral(rels, kOpen); at != kNone; at = FindLiteral(rels, kOpen, at + kOpen.size())) {
         const std::size_t attrs = at + kOpen.size();
-        if (attrs >= rels.size() || !isXmlSpace(rels[attrs]))
+        if (attrs >= rels.size() || !IsXmlSpace(rels[attrs]))
             continue;
         const std::size_t close = FindByte(rels, attrs, '>');
         const std::string_view element = rels.substr(attrs, close == kNone ? kNone : close - attrs);
@@ -111,23 +107,18 @@ private:
 
 // Appends the anchor element for one hyperlink match: to "#" + its anchor attribute, else to the
 // target of its relationship, around content. The reference and the content go in as they are.
-void appendLink(std::string& out, std::string_view match, std::string_view content, RelationshipTargets& targets) {
+void appendLink(TextRebuild& out, std::string_view match, std::string_view content, RelationshipTargets& targets) {
     const std::string_view anchor = textBetween(match, "anchor=\"", '"');
-    out += "<a href=\"";
+    out.put("<a href=\"");
     if (anchor.empty()) {
-        out += targets.targetOf(textBetween(match, "r:id=\"", '"'));
+        out.put(targets.targetOf(textBetween(match, "r:id=\"", '"')));
     } else {
-        out += '#';
-        out += anchor;
+        out.put("#");
+        out.put(anchor);
     }
-    out += "\">";
-    out += content;
-    out += "</a>";
-}
-
-// White space as the pattern engine's \s reads it.
-bool isPatternSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    out.put("\">");
+    out.put(content);
+    out.put("</a>");
 }
 
 constexpr std::string_view kHyperlinkStart = "<hyperlink";
@@ -147,8 +138,7 @@ struct HyperlinkMatch {
 void replaceHyperlinks(std::string& text, RelationshipTargets& targets, bool withContent) {
     const std::string_view in(text);
     ForwardFinder tagEnd(in, ">");
-    std::string out;
-    std::size_t copied = 0;
+    std::optional<TextRebuild> out;
     for (std::size_t at = FindLiteralFolded(in, kHyperlinkStart); at != kNone;) {
         const std::size_t close = tagEnd.from(at + kHyperlinkStart.size());
         if (close == kNone)
@@ -163,7 +153,7 @@ void replaceHyperlinks(std::string& text, RelationshipTargets& targets, bool wit
         HyperlinkMatch match{close + 1, {}};
         if (withContent) {
             std::size_t content = close + 1;
-            while (content < in.size() && isPatternSpace(in[content]))
+            while (content < in.size() && IsPatternSpace(in[content]))
                 ++content;
             // A later start has its content no earlier, so without an end tag from here on none
             // matches.
@@ -172,17 +162,15 @@ void replaceHyperlinks(std::string& text, RelationshipTargets& targets, bool wit
                 break;
             match = {end + kHyperlinkEnd.size(), in.substr(content, end - content)};
         }
-        if (out.empty())
-            out.reserve(in.size() + in.size() / 8);
-        out.append(in, copied, at - copied);
-        appendLink(out, in.substr(at, match.end - at), match.content, targets);
-        copied = match.end;
-        at = FindLiteralFolded(in, kHyperlinkStart, copied);
+        if (!out)
+            out.emplace(in, in.size() / 8);
+        out->copyTo(at);
+        appendLink(*out, in.substr(at, match.end - at), match.content, targets);
+        out->skipTo(match.end);
+        at = FindLiteralFolded(in, kHyperlinkStart, match.end);
     }
-    if (copied == 0)
-        return;
-    out.append(in, copied);
-    text = std::move(out);
+    if (out)
+        text = out->finish();
 }
 
 // The pattern <bookmarkStart[^>]*? name="([^"]*)"[^>]*/> (letters in either case) replaced by
@@ -347,22 +335,19 @@ void ImagePass(ConversionContext& ctx, std::string_view mediaWord) {
     constexpr std::string_view kEnd = "</drawing>";
     RelationshipTargets targets(ctx.relsText);
     const std::string_view in(ctx.workText);
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone; at = FindLiteralFolded(in, kStart, copied)) {
+    std::optional<TextRebuild> out;
+    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
         const std::size_t end = FindLiteralFolded(in, kEnd, at + kStart.size());
         if (end == kNone)
             break;
-        if (out.empty())
-            out.reserve(in.size());
-        out.append(in, copied, at - copied);
-        copied = end + kEnd.size();
-        out += ImageReplace(in.substr(at, copied - at), mediaWord, ctx, targets);
+        if (!out)
+            out.emplace(in, 0);
+        const std::size_t elementEnd = end + kEnd.size();
+        out->replace(at, elementEnd, ImageReplace(in.substr(at, elementEnd - at), mediaWord, ctx, targets));
+        at = FindLiteralFolded(in, kStart, elementEnd);
     }
-    if (copied == 0)
-        return;
-    out.append(in, copied);
-    ctx.workText = std::move(out);
+    if (out)
+        ctx.workText = out->finish();
 }
 
 void DropCapPass(ConversionContext& ctx) {
@@ -416,12 +401,9 @@ void FieldPass(ConversionContext& ctx) {
     RegexDeleteAll(mid, "<span[^>]+></span>");
     RegexDeleteAll(mid, "<b [^>]+></b>");
 
-    std::string result;
-    result.reserve(begin + mid.size() + (text.size() - end - kFieldEnd.size()));
-    result.append(text, 0, begin);
-    result += mid;
-    result.append(text, end + kFieldEnd.size());
-    text = std::move(result);
+    TextRebuild result(text, mid.size());
+    result.replace(begin, end + kFieldEnd.size(), mid);
+    text = result.finish();
 }
 
 } // namespace quillet

@@ -4,20 +4,19 @@
 
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
-#include "engine/TextEdits.h"
 #include "engine/Units.h"
 #include "text/Errors.h"
+#include "text/Rebuild.h"
+#include "text/Scan.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 
 namespace quillet {
 
 namespace {
-
 
 constexpr std::string_view kNumPr = "<numPr>";
 constexpr std::string_view kNumPrEnd = "</numPr>";
@@ -25,17 +24,6 @@ constexpr std::string_view kParaStart = "<p>";
 constexpr std::string_view kParaEnd = "</p>";
 constexpr std::string_view kItemStart = "<li>";
 constexpr std::string_view kItemEnd = "</li>";
-
-bool startsWithFolded(std::string_view text, std::size_t at, std::string_view literal) {
-    return at <= text.size() && text.size() - at >= literal.size() &&
-           FindLiteralFolded(text.substr(at, literal.size()), literal) == 0;
-}
-
-// White space between list items, as "\s" matches it: what separates the items is the markup's
-// own line breaks and indentation, which are ASCII.
-bool isPatternSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The last occurrence of a literal starting at or before an offset, for offsets asked in an order
 // that never decreases: each question looks back only as far as the offset asked before, and
@@ -121,9 +109,10 @@ class PrefixIndex {
 public:
     PrefixIndex(std::string_view text, std::string_view opener) {
         m_first.push_back(kNone);
-        for (std::size_t at = text.find(opener); at != kNone; at = text.find(opener, at + opener.size())) {
+        for (std::size_t at = FindLiteral(text, opener); at != kNone;
+             at = FindLiteral(text, opener, at + opener.size())) {
             const std::size_t valueStart = at + opener.size();
-            std::size_t valueEnd = text.find('"', valueStart);
+            std::size_t valueEnd = FindByte(text, valueStart, '"');
             if (valueEnd == kNone)
                 valueEnd = text.size();
             std::uint32_t node = 0;
@@ -197,7 +186,7 @@ private:
         if (at == kNone)
             return {};
         const std::size_t start = at + open.size();
-        const std::size_t end = m_text.find(close, start);
+        const std::size_t end = FindLiteral(m_text, close, start);
         if (end == kNone)
             return {};
         return m_text.substr(start, end - start);
@@ -212,9 +201,9 @@ private:
 // Whether item holds a level element, with or without a value.
 bool hasLevelElement(std::string_view item) {
     constexpr std::string_view kOpen = "<ilvl";
-    for (std::size_t at = item.find(kOpen); at != kNone; at = item.find(kOpen, at + 1)) {
+    for (std::size_t at = FindLiteral(item, kOpen); at != kNone; at = FindLiteral(item, kOpen, at + 1)) {
         const std::size_t after = at + kOpen.size();
-        if (after == item.size() || item[after] == '/' || item[after] == '>' || isPatternSpace(item[after]))
+        if (after == item.size() || item[after] == '/' || item[after] == '>' || IsPatternSpace(item[after]))
             return true;
     }
     return false;
@@ -247,9 +236,9 @@ bool nextRun(std::string_view text, std::size_t from, std::size_t& start, std::s
         return false;
     for (;;) {
         end = close + kItemEnd.size();
-        while (end < text.size() && isPatternSpace(text[end]))
+        while (end < text.size() && IsPatternSpace(text[end]))
             ++end;
-        if (!startsWithFolded(text, end, kItemStart))
+        if (!StartsWithAtFolded(text, end, kItemStart))
             return true;
         close = FindLiteralFolded(text, kItemEnd, end + kItemStart.size() + 1);
         if (close == kNone)
@@ -304,12 +293,26 @@ private:
 constexpr std::string_view kOpenTags[2] = {"<ul>", "<ol>"};
 constexpr std::string_view kCloseTags[2] = {"</ul>", "</ol>"};
 
-// Text to put before the byte at offset `at` (at == size: after the last byte). The text is one of
+// A tag to put before the byte at offset at (at == size: after the last byte). The tag is one of
 // the static tags above.
 struct Insertion {
     std::size_t at;
     std::string_view text;
 };
+
+// text with each insertion's text put before the byte at its offset, written in one TextRebuild.
+// Offsets must not decrease; insertions at one offset land in their order.
+std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions) {
+    std::size_t grown = 0;
+    for (const Insertion& insertion : insertions)
+        grown += insertion.text.size();
+    TextRebuild out(text, grown);
+    for (const Insertion& insertion : insertions) {
+        out.copyTo(insertion.at);
+        out.put(insertion.text);
+    }
+    return out.finish();
+}
 
 // The pieces of a list cut at each "</li>" the way SplitString cuts a text: separators are found
 // from left to right, the byte right after one never starts the next, and neither does the last
@@ -353,18 +356,18 @@ bool nestLevels(std::string_view list, bool& ordered, NumberingFormats& formats,
         const int level = itemLevel(item);
         if (level > previous) {
             ordered = formats.listTag(item) == "ol";
-            out.push_back({start, kOpenTags[ordered]});
+            out.push_back(Insertion{start, kOpenTags[ordered]});
             opened = true;
             closedLast = false;
         }
         if (level < previous) {
-            out.push_back({start, kCloseTags[ordered]});
+            out.push_back(Insertion{start, kCloseTags[ordered]});
             closedLast = true;
         }
         previous = level;
     }
     if (!closedLast)
-        out.push_back({bounds.back(), kCloseTags[ordered]});
+        out.push_back(Insertion{bounds.back(), kCloseTags[ordered]});
     return opened;
 }
 
@@ -379,40 +382,6 @@ bool holdsListTag(std::string_view text) {
             return true;
     }
     return false;
-}
-
-// text with each insertion's text put before the byte at its offset, in a new buffer with slack
-// bytes to spare for later growth.
-std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions, std::size_t slack) {
-    std::string out;
-    WriteWithInsertions(out, text, insertions, slack);
-    return out;
-}
-
-// withInsertions in place: when the buffer has room, the text grows by moving its bytes back from
-// the end, so no new memory is touched.
-void insertAll(std::string& text, const std::vector<Insertion>& insertions, std::size_t slack = 0) {
-    const std::size_t grown = InsertedSize(insertions);
-    if (grown == 0)
-        return;
-    const std::size_t oldSize = text.size();
-    if (text.capacity() < oldSize + grown) {
-        text = withInsertions(text, insertions, slack);
-        return;
-    }
-    text.resize(oldSize + grown);
-    char* const data = text.data();
-    std::size_t write = oldSize + grown;
-    std::size_t read = oldSize;
-    for (std::size_t k = insertions.size(); k-- > 0;) {
-        const Insertion& insertion = insertions[k];
-        const std::size_t stretch = read - insertion.at;
-        write -= stretch;
-        std::memmove(data + write, data + insertion.at, stretch);
-        write -= insertion.text.size();
-        std::memcpy(data + write, insertion.text.data(), insertion.text.size());
-        read = insertion.at;
-    }
 }
 
 } // namespace
@@ -433,7 +402,7 @@ void ListItemPass(ConversionContext& ctx) {
     LastOccurrence paragraphStarts(text, kParaStart);
     ForwardFinder numberingEnds(text, kNumPrEnd);
     TagFreeText tagFree(text);
-    std::vector<Insertion> insertions;
+    std::vector<Insertion> items;
     while (pos != kNone) {
         const std::size_t end = FindLiteral(text, kParaEnd, pos);
         // A numbering element after the last paragraph end belongs to no paragraph.
@@ -446,18 +415,18 @@ void ListItemPass(ConversionContext& ctx) {
         // the "<" of its end tag.
         const bool hasText = from == kNone ? tagFree.anyIn(0, end + 1) : tagFree.anyIn(from, end);
         if (hasText && !switchesNumberingOff(numPr)) {
-            insertions.push_back({from == kNone ? 0 : from, kItemStart});
-            insertions.push_back({end + kParaEnd.size(), kItemEnd});
+            items.push_back({from == kNone ? 0 : from, kItemStart});
+            items.push_back({end + kParaEnd.size(), kItemEnd});
         }
         pos = FindLiteral(text, kNumPr, end);
     }
     // A paragraph start found again for a later numbering element can lie before the end of the
     // item before it.
     const auto byOffset = [](const Insertion& a, const Insertion& b) { return a.at < b.at; };
-    if (!std::is_sorted(insertions.begin(), insertions.end(), byOffset))
-        std::stable_sort(insertions.begin(), insertions.end(), byOffset);
-    // Room for the list tags the list build adds, so that it can insert them in place.
-    insertAll(ctx.workText, insertions, ctx.workText.size() / 64 + 4096);
+    if (!std::is_sorted(items.begin(), items.end(), byOffset))
+        std::stable_sort(items.begin(), items.end(), byOffset);
+    if (!items.empty())
+        ctx.workText = withInsertions(text, items);
 }
 
 void ListBuildPass(ConversionContext& ctx) {
@@ -492,7 +461,7 @@ void ListBuildPass(ConversionContext& ctx) {
     bool ordered = runs.back().ordered;
     bool changed = false;
     std::vector<std::size_t> bounds;
-    std::vector<Insertion> insertions;
+    std::vector<Insertion> tags;
     if (!holdsListTag(text)) {
         // The only list tags of the wrapped text are then the wrapping ones, so each list found
         // again is one run with its tags: the runs are nested where they stand and the wrapping and
@@ -513,23 +482,23 @@ void ListBuildPass(ConversionContext& ctx) {
             // lies past that tag, at most at the start of the closing tag.
             std::size_t k = 0;
             if (k < nested.size() && nested[k].at == 0)
-                insertions.push_back({run.start, nested[k++].text});
-            insertions.push_back({run.start, open});
+                tags.push_back({run.start, nested[k++].text});
+            tags.push_back({run.start, open});
             for (; k < nested.size(); ++k)
-                insertions.push_back({run.start + nested[k].at - open.size(), nested[k].text});
-            insertions.push_back({run.end, close});
+                tags.push_back({run.start + nested[k].at - open.size(), nested[k].text});
+            tags.push_back({run.end, close});
         }
-        insertAll(ctx.workText, insertions);
+        ctx.workText = withInsertions(text, tags);
         return;
     }
 
     // Tags of the text itself take part in finding the lists: wrap first, then find them.
     for (const Run& run : runs) {
-        insertions.push_back({run.start, kOpenTags[run.ordered]});
-        insertions.push_back({run.end, kCloseTags[run.ordered]});
+        tags.push_back({run.start, kOpenTags[run.ordered]});
+        tags.push_back({run.end, kCloseTags[run.ordered]});
     }
-    std::string wrapped = withInsertions(text, insertions, text.size() / 64 + 4096);
-    insertions.clear();
+    const std::string wrapped = withInsertions(text, tags);
+    tags.clear();
     ListScanner lists(wrapped);
     std::size_t start = 0;
     std::size_t end = 0;
@@ -540,10 +509,9 @@ void ListBuildPass(ConversionContext& ctx) {
                   changed;
         if (changed)
             for (const Insertion& insertion : nested)
-                insertions.push_back({start + insertion.at, insertion.text});
+                tags.push_back({start + insertion.at, insertion.text});
     }
-    insertAll(wrapped, insertions);
-    ctx.workText = std::move(wrapped);
+    ctx.workText = withInsertions(wrapped, tags);
 }
 
 } // namespace quillet

@@ -1,5 +1,7 @@
 #include "engine/Passes.h"
 #include "engine/Units.h"
+#include "text/Rebuild.h"
+#include "text/Scan.h"
 #include "text/TQvRegEx.h"
 
 #include <optional>
@@ -84,24 +86,15 @@ void appendPageBox(std::string& head, const ConversionContext& ctx) {
     head += " td div.page{width:0;height:0}";
 }
 
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return PosFrom(a, b, 1, true) == 1 && a.size() == b.size();
-}
-
-// The start tag of the first element called name (letter case ignored), from its "<" through its
-// ">"; empty when there is none.
-std::string_view firstStartTag(std::string_view text, std::string_view name) {
-    const std::string opener = "<" + std::string(name);
-    for (Pos at = PosFrom(text, opener, 1, true); at != 0; at = PosFrom(text, opener, at + 1, true)) {
-        const auto start = static_cast<std::size_t>(at - 1);
+// The start tag of the first element that opener ("<" and the element's name) begins, letter case
+// ignored, from its "<" through its ">"; empty when there is none.
+std::string_view firstStartTag(std::string_view text, std::string_view opener) {
+    for (std::size_t start = FindLiteralFolded(text, opener); start != kNone;
+         start = FindLiteralFolded(text, opener, start + 1)) {
         const std::size_t after = start + opener.size();
-        if (after < text.size() && (isXmlSpace(text[after]) || text[after] == '/' || text[after] == '>')) {
-            const std::size_t end = text.find('>', after);
-            return end == std::string_view::npos ? std::string_view() : text.substr(start, end + 1 - start);
+        if (after < text.size() && (IsXmlSpace(text[after]) || text[after] == '/' || text[after] == '>')) {
+            const std::size_t end = FindByte(text, after, '>');
+            return end == kNone ? std::string_view() : text.substr(start, end + 1 - start);
         }
     }
     return {};
@@ -112,16 +105,16 @@ std::string_view firstStartTag(std::string_view text, std::string_view name) {
 std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_view name) {
     std::size_t i = 0;
     // Skip the element name; then attributes follow, each after white space.
-    while (i < tag.size() && !isXmlSpace(tag[i]))
+    while (i < tag.size() && !IsXmlSpace(tag[i]))
         ++i;
     while (i < tag.size()) {
-        while (i < tag.size() && isXmlSpace(tag[i]))
+        while (i < tag.size() && IsXmlSpace(tag[i]))
             ++i;
         const std::size_t nameStart = i;
-        while (i < tag.size() && !isXmlSpace(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/')
+        while (i < tag.size() && !IsXmlSpace(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/')
             ++i;
         const std::string_view attribute = tag.substr(nameStart, i - nameStart);
-        while (i < tag.size() && isXmlSpace(tag[i]))
+        while (i < tag.size() && IsXmlSpace(tag[i]))
             ++i;
         if (attribute.empty() || i >= tag.size() || tag[i] != '=') {
             if (i == nameStart)
@@ -129,15 +122,15 @@ std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_v
             continue;
         }
         ++i;
-        while (i < tag.size() && isXmlSpace(tag[i]))
+        while (i < tag.size() && IsXmlSpace(tag[i]))
             ++i;
         if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\''))
             continue;
-        const std::size_t close = tag.find(tag[i], i + 1);
-        if (close == std::string_view::npos)
+        const std::size_t close = FindByte(tag, i + 1, tag[i]);
+        if (close == kNone)
             return std::nullopt;
         const std::string_view value = tag.substr(i + 1, close - i - 1);
-        if (equalsIgnoringCase(attribute, name))
+        if (attribute.size() == name.size() && StartsWithAtFolded(attribute, 0, name))
             return value;
         i = close + 1;
     }
@@ -162,19 +155,19 @@ std::string DeclaredEncoding(std::string_view xml) {
     std::size_t i = 0;
     if (xml.starts_with("\xEF\xBB\xBF"))
         i = 3;
-    while (i < xml.size() && isXmlSpace(xml[i]))
+    while (i < xml.size() && IsXmlSpace(xml[i]))
         ++i;
     const std::string_view rest = xml.substr(i);
-    if (!rest.starts_with("<?xml") || rest.size() < 6 || !(isXmlSpace(rest[5]) || rest[5] == '?'))
+    if (!rest.starts_with("<?xml") || rest.size() < 6 || !(IsXmlSpace(rest[5]) || rest[5] == '?'))
         return std::string(kDefault);
-    const std::size_t end = rest.find("?>");
-    const auto encoding = tagAttribute(rest.substr(0, end == std::string_view::npos ? rest.size() : end), "encoding");
+    const std::size_t end = FindLiteral(rest, "?>");
+    const auto encoding = tagAttribute(rest.substr(0, end == kNone ? rest.size() : end), "encoding");
     return encoding && !encoding->empty() ? std::string(*encoding) : std::string(kDefault);
 }
 
 void ReadPageSetup(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
-    const std::string_view pageSize = firstStartTag(text, "pgSz");
+    const std::string_view pageSize = firstStartTag(text, "<pgSz");
     const auto width = digitsAttribute(pageSize, "w");
     const auto height = digitsAttribute(pageSize, "h");
     if (width && height) {
@@ -182,7 +175,7 @@ void ReadPageSetup(ConversionContext& ctx) {
         ctx.pageHeightPx = TwipsToPx(ctx, *height);
     }
     // All four margins or none.
-    const std::string_view margins = firstStartTag(text, "pgMar");
+    const std::string_view margins = firstStartTag(text, "<pgMar");
     const auto top = digitsAttribute(margins, "top");
     const auto right = digitsAttribute(margins, "right");
     const auto bottom = digitsAttribute(margins, "bottom");
@@ -202,31 +195,31 @@ void AssemblePage(ConversionContext& ctx) {
     RegexDeleteAll(text, "\\n\\r");
 
     // Keep the body from its start tag to the final section properties.
-    const std::size_t bodyStart = text.find("<body");
-    std::string_view body(text);
-    if (bodyStart != std::string::npos)
-        body.remove_prefix(bodyStart);
-    if (const std::size_t cut = body.find("<sectPr"); cut != std::string_view::npos)
-        body = body.substr(0, cut);
+    std::size_t bodyStart = FindLiteral(text, "<body");
+    if (bodyStart == kNone)
+        bodyStart = 0;
+    std::size_t bodyEnd = FindLiteral(text, "<sectPr", bodyStart);
+    if (bodyEnd == kNone)
+        bodyEnd = text.size();
 
-    std::string page;
-    page.reserve(body.size() + 1024);
-    appendHead(page, ctx);
+    std::string head;
+    head.reserve(1024);
+    appendHead(head, ctx);
     if (ctx.pageMargin)
-        appendPageBox(page, ctx);
-    page += "</style></head>";
+        appendPageBox(head, ctx);
+    head += "</style></head>";
+    TextRebuild page(std::string_view(text).substr(0, bodyEnd), head.size() + 64);
+    page.put(head);
+    page.skipTo(bodyStart);
     if (ctx.pageMargin) {
         // The page box opens right after the body start tag and is closed only by the body's end.
-        const std::size_t tagEnd = body.find('>');
-        const std::size_t split = tagEnd == std::string_view::npos ? 0 : tagEnd + 1;
-        page.append(body.substr(0, split));
-        page += "<div class=page>";
-        page.append(body.substr(split));
-    } else {
-        page.append(body);
+        const std::size_t tagEnd = FindByte(text, bodyStart, '>');
+        page.copyTo(tagEnd == kNone || tagEnd >= bodyEnd ? bodyStart : tagEnd + 1);
+        page.put("<div class=page>");
     }
-    page += "</body></html>";
-    text = std::move(page);
+    page.copyTo(bodyEnd);
+    page.put("</body></html>");
+    text = page.finish();
 }
 
 } // namespace quillet

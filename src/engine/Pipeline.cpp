@@ -3,9 +3,11 @@
 #include "engine/Passes.h"
 #include "text/Errors.h"
 #include "text/FileIO.h"
+#include "text/Scan.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace quillet {
@@ -40,7 +42,7 @@ constexpr PassStep kPassSequence[] = {
     {"Optimizing", "FieldPass", FieldPass},
     {"", "LinePairRemoval", LinePairRemoval},
     {"", "AssemblePage", AssemblePage},
-    {"", "HtmlCleaner", HtmlCleanerStep},
+    {"", "HtmlCleanerStep", HtmlCleanerStep},
     {"", "FinalLineBreakPass", FinalLineBreakPass},
     {"Done", "", nullptr},
 };
@@ -70,17 +72,16 @@ constexpr std::string_view kMainPartType = "/officeDocument";
 // The value of attribute name in one element's text, in double or single quotes; the name must
 // stand on its own (preceded by white space). Empty when absent.
 std::string elementAttribute(std::string_view element, std::string_view name) {
-    for (std::size_t at = element.find(name); at != std::string_view::npos; at = element.find(name, at + 1)) {
+    for (std::size_t at = FindLiteral(element, name); at != kNone; at = FindLiteral(element, name, at + 1)) {
         const std::size_t eq = at + name.size();
-        const bool standsAlone = at > 0 && (element[at - 1] == ' ' || element[at - 1] == '\t' ||
-                                            element[at - 1] == '\n' || element[at - 1] == '\r');
+        const bool standsAlone = at > 0 && IsXmlSpace(element[at - 1]);
         if (!standsAlone || eq + 1 >= element.size() || element[eq] != '=')
             continue;
         const char quote = element[eq + 1];
         if (quote != '"' && quote != '\'')
             continue;
-        const std::size_t close = element.find(quote, eq + 2);
-        if (close == std::string_view::npos)
+        const std::size_t close = FindByte(element, eq + 2, quote);
+        if (close == kNone)
             return {};
         return std::string(element.substr(eq + 2, close - eq - 2));
     }
@@ -93,10 +94,10 @@ std::string mainPartFromPackageRelationships(const std::string& packageDir) {
     std::string rels;
     if (ReadTextFile(packageDir + "_rels/.rels", rels) != LoadOutcome::Loaded)
         return {};
-    for (std::size_t at = rels.find("<Relationship "); at != std::string::npos;
-         at = rels.find("<Relationship ", at + 1)) {
-        const std::size_t end = rels.find('>', at);
-        if (end == std::string::npos)
+    constexpr std::string_view kElement = "<Relationship ";
+    for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
+        const std::size_t end = FindByte(rels, at, '>');
+        if (end == kNone)
             break;
         const std::string_view element = std::string_view(rels).substr(at, end - at);
         if (!elementAttribute(element, "Type").ends_with(kMainPartType))
@@ -131,8 +132,7 @@ std::string MainDocumentPart(const std::string& packageDir) {
 }
 
 void LoadPackageTexts(ConversionContext& ctx) {
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
 
     // Word writes word/document.xml; other writers may name the main part otherwise and point to
     // it from the package relationships.
@@ -160,6 +160,10 @@ void RunPasses(ConversionContext& ctx, StatusSink& sink) {
 }
 
 void RunPassesThrough(ConversionContext& ctx, std::string_view lastStep) {
+    // Checked before any step runs: a misspelt name would otherwise run the whole sequence.
+    const auto named = [lastStep](const PassStep& step) { return step.run && step.name == lastStep; };
+    if (std::none_of(std::begin(kPassSequence), std::end(kPassSequence), named))
+        throw std::invalid_argument("No pass step is named \"" + std::string(lastStep) + "\"");
     for (const PassStep& step : kPassSequence) {
         if (step.run)
             step.run(ctx);

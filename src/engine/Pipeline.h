@@ -43,8 +43,9 @@ void LoadPackageTexts(ConversionContext& ctx);
 void RunPasses(ConversionContext& ctx, StatusSink& sink);
 
 // Runs the steps of the sequence, without status, up to and including the one named lastStep
-// (the pass function's name, e.g. "ReadPageSetup"); for tests and tools that need the text as a
-// later pass receives it.
+// (the pass function's name, e.g. "ReadPageSetup"; "ImagePass" is the image pass given the folder
+// word "media"); for tests and tools that need the text as a later pass receives it. Raises
+// std::invalid_argument naming lastStep, before any step runs, when no step has that name.
 void RunPassesThrough(ConversionContext& ctx, std::string_view lastStep);
 
 // Writes workText to path when both are non-empty. Raises EInOutError when writing fails.

@@ -1,5 +1,6 @@
 #include "engine/Passes.h"
 #include "text/Rebuild.h"
+#include "text/Scan.h"
 #include "text/TQvRegEx.h"
 
 #include <array>
@@ -12,39 +13,10 @@ namespace quillet {
 
 namespace {
 
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool startsWithAt(std::string_view text, std::size_t at, std::string_view literal) {
-    return text.substr(at, literal.size()) == literal;
-}
-
 // The index just past the first closer at or after from, or the end of the text when there is none.
 std::size_t endOfCloser(std::string_view text, std::size_t from, std::string_view closer) {
-    const std::size_t found = text.find(closer, from);
-    return found == std::string_view::npos ? text.size() : found + closer.size();
-}
-
-// White space as the searches' "\s" reads it.
-bool isPatternSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool equalsFoldedAt(std::string_view text, std::size_t at, std::string_view literal) {
-    if (at > text.size() || text.size() - at < literal.size())
-        return false;
-    for (std::size_t k = 0; k < literal.size(); ++k) {
-        char c = text[at + k];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-        char l = literal[k];
-        if (l >= 'A' && l <= 'Z')
-            l = static_cast<char>(l + ('a' - 'A'));
-        if (c != l)
-            return false;
-    }
-    return true;
+    const std::size_t found = FindLiteral(text, closer, from);
+    return found == kNone ? text.size() : found + closer.size();
 }
 
 // Deletes, left to right, every element named one of names (in that order of preference, letter
@@ -69,7 +41,7 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
         return at == kNone ? kNone : at + endTagTexts[name].size();
     };
     // The first two letters of the names, case folded: most tags are turned away by them alone.
-    const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); };
+    const auto fold = [](char c) { return static_cast<unsigned char>(FoldAscii(c)); };
     std::bitset<65536> starts;
     for (const std::string_view name : names)
         starts.set(fold(name[0]) << 8 | fold(name[1]));
@@ -79,7 +51,7 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
             return kNone;
         for (std::size_t nameIndex = 0; nameIndex < names.size(); ++nameIndex) {
             const std::string_view name = names.begin()[nameIndex];
-            if (!equalsFoldedAt(in, lt + 1, name))
+            if (!StartsWithAtFolded(in, lt + 1, name))
                 continue;
             const std::size_t q = lt + 1 + name.size();
             if (q >= in.size())
@@ -90,8 +62,8 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
             } else if (in[q] == '/') {
                 if (selfClosed && q + 1 < in.size() && in[q + 1] == '>')
                     return q + 2;
-            } else if (isPatternSpace(in[q])) {
-                const std::size_t gt = in.find('>', q + 1);
+            } else if (IsPatternSpace(in[q])) {
+                const std::size_t gt = FindByte(in, q + 1, '>');
                 if (gt == kNone)
                     continue;
                 if (in[gt - 1] == '/') {
@@ -105,36 +77,28 @@ void DeleteElements(std::string& text, std::initializer_list<std::string_view> n
         return kNone;
     };
 
-    std::string out;
-    std::size_t copied = 0;
-    bool deleted = false;
-    for (std::size_t lt = in.find('<'); lt != kNone;) {
+    // Every search reads at or after the element being looked at, which the edit has not yet
+    // written over.
+    InPlaceEdit edit(text);
+    for (std::size_t lt = FindByte(in, 0, '<'); lt != kNone;) {
         const std::size_t end = elementEnd(lt);
         if (end == kNone) {
-            lt = in.find('<', lt + 1);
+            lt = FindByte(in, lt + 1, '<');
             continue;
         }
-        if (!deleted)
-            out.reserve(in.size());
-        deleted = true;
-        out.append(in, copied, lt - copied);
-        copied = end;
-        lt = in.find('<', end);
+        edit.replace(lt, end);
+        lt = FindByte(in, end, '<');
     }
-    if (!deleted)
-        return;
-    out.append(in, copied);
-    text = std::move(out);
+    edit.finish();
 }
 
 // Whether text holds a start or end tag of the element name (letter case ignored): "<" or "</",
 // the name, then ">" or white space. One search for the name finds both.
 bool holdsTag(std::string_view text, std::string_view name) {
-    for (std::size_t at = FindLiteralFolded(text, name); at != std::string_view::npos;
-         at = FindLiteralFolded(text, name, at + 1)) {
+    for (std::size_t at = FindLiteralFolded(text, name); at != kNone; at = FindLiteralFolded(text, name, at + 1)) {
         const std::size_t after = at + name.size();
         const bool opened = (at >= 1 && text[at - 1] == '<') || (at >= 2 && text[at - 2] == '<' && text[at - 1] == '/');
-        if (opened && after < text.size() && (text[after] == '>' || isPatternSpace(text[after])))
+        if (opened && after < text.size() && (text[after] == '>' || IsPatternSpace(text[after])))
             return true;
     }
     return false;
@@ -143,12 +107,10 @@ bool holdsTag(std::string_view text, std::string_view name) {
 // Whether text holds "<" + one of names (letter case ignored), where every name ends in ending:
 // one search for the ending, each place checked for the names.
 bool holdsWordEnding(std::string_view text, std::string_view ending, std::initializer_list<std::string_view> names) {
-    for (std::size_t at = FindLiteralFolded(text, ending); at != std::string_view::npos;
-         at = FindLiteralFolded(text, ending, at + 1)) {
+    for (std::size_t at = FindLiteralFolded(text, ending); at != kNone; at = FindLiteralFolded(text, ending, at + 1)) {
         for (const std::string_view name : names) {
             const std::size_t stem = name.size() - ending.size();
-            if (at >= stem + 1 && text[at - stem - 1] == '<' &&
-                FindLiteralFolded(text.substr(at - stem, name.size()), name) == 0)
+            if (at >= stem + 1 && text[at - stem - 1] == '<' && StartsWithAtFolded(text, at - stem, name))
                 return true;
         }
     }
@@ -237,9 +199,9 @@ std::string StripWordPrefixes(std::string_view xml) {
             // Comments, CDATA sections, processing instructions and declarations carry no names to
             // fix.
             std::size_t stop;
-            if (startsWithAt(xml, at, "<!--"))
+            if (StartsWithAt(xml, at, "<!--"))
                 stop = endOfCloser(xml, at, "-->");
-            else if (startsWithAt(xml, at, "<![CDATA["))
+            else if (StartsWithAt(xml, at, "<![CDATA["))
                 stop = endOfCloser(xml, at, "]]>");
             else if (lt[1] == '?')
                 stop = endOfCloser(xml, at, "?>");
@@ -265,9 +227,9 @@ std::string StripWordPrefixes(std::string_view xml) {
             } else if (c == '>') {
                 *write++ = *read++;
                 break;
-            } else if (isXmlSpace(c)) {
+            } else if (IsXmlSpace(c)) {
                 const char* blank = read;
-                while (blank < end && isXmlSpace(*blank))
+                while (blank < end && IsXmlSpace(*blank))
                     ++blank;
                 // Blanks before "/>" mean nothing to XML but defeat the literal patterns of later passes.
                 if (end - blank >= 2 && blank[0] == '/' && blank[1] == '>')
@@ -319,7 +281,7 @@ void AcceptTrackedChanges(std::string& text) {
         DeleteElements(text, formatChanges, true);
     // Deleted and moved-away runs with their text. The empty "<del .../>" that marks a deleted
     // paragraph mark stays.
-    const auto holds = [&text](std::string_view word) { return FindLiteralFolded(text, word) != std::string::npos; };
+    const auto holds = [&text](std::string_view word) { return FindLiteralFolded(text, word) != kNone; };
     if (holds("<del") || holds("<moveFrom"))
         DeleteElements(text, {"del", "moveFrom"}, false);
     if (holds("<del"))
@@ -344,23 +306,20 @@ void FinalLineBreakPass(ConversionContext& ctx) {
         const char c = static_cast<char>(text[lt + 1] | 0x20);
         return c == 'p' || c == 't' || c == 'd';
     };
+    constexpr std::string_view kLineBreak = "\r\n";
     std::size_t breaks = 0;
-    for (std::size_t lt = FindByte(text, 0, '<'); lt != std::string_view::npos; lt = FindByte(text, lt + 1, '<'))
+    for (std::size_t lt = FindByte(text, 0, '<'); lt != kNone; lt = FindByte(text, lt + 1, '<'))
         breaks += breaksBefore(lt) ? 1 : 0;
     if (breaks == 0)
         return;
-    std::string out;
-    out.reserve(text.size() + 2 * breaks);
-    std::size_t copied = 0;
-    for (std::size_t lt = FindByte(text, 0, '<'); lt != std::string_view::npos; lt = FindByte(text, lt + 1, '<')) {
+    TextRebuild out(text, kLineBreak.size() * breaks);
+    for (std::size_t lt = FindByte(text, 0, '<'); lt != kNone; lt = FindByte(text, lt + 1, '<')) {
         if (!breaksBefore(lt))
             continue;
-        out.append(text, copied, lt - copied);
-        out += "\r\n";
-        copied = lt;
+        out.copyTo(lt);
+        out.put(kLineBreak);
     }
-    out.append(text, copied);
-    ctx.workText = std::move(out);
+    ctx.workText = out.finish();
 }
 
 } // namespace quillet

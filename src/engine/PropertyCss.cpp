@@ -1,6 +1,7 @@
 #include "engine/PropertyCss.h"
 
 #include "engine/Units.h"
+#include "text/Scan.h"
 
 namespace quillet {
 
@@ -36,7 +37,7 @@ DeclarationSlots PropertiesToCss(const ConversionContext& ctx, std::string_view 
         jc = "justify";
     if (!jc.empty())
         slots[kSlotAlign] = "text-align:" + jc + ";";
-    if (styleMode && text.find("<b/>") != std::string_view::npos)
+    if (styleMode && FindLiteral(text, "<b/>") != kNone)
         slots[kSlotBold] = "font-weight:bold;";
     slots[kSlotBorders] = BorderCss(ctx, TextBetween(text, "Borders>", "Borders>"));
     return slots;

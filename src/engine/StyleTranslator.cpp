@@ -3,6 +3,7 @@
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
+#include "text/Scan.h"
 
 namespace quillet {
 
@@ -19,34 +20,23 @@ std::vector<std::string_view> styleElements(std::string_view styles) {
     constexpr std::string_view kOpen = "<style ";
     constexpr std::string_view kClose = "</style>";
     std::vector<std::string_view> elements;
-    // Start of the first "</style>" at or after closeFrom; kNone once none is left.
-    std::size_t close = 0;
-    std::size_t closeFrom = 0;
-    bool closeKnown = false;
-    for (Pos at = PosFrom(styles, kOpen, 1, true); at != 0;) {
-        const auto start = static_cast<std::size_t>(at - 1);
-        const std::size_t gt = styles.find('>', start + kOpen.size());
+    ForwardFinder closes(styles, kClose, FindLiteralFolded);
+    for (std::size_t start = FindLiteralFolded(styles, kOpen); start != kNone;) {
+        const std::size_t gt = FindByte(styles, start + kOpen.size(), '>');
         if (gt == kNone)
             break;
         std::size_t end = kNone;
         if (styles[gt - 1] == '/') {
             end = gt + 1;
-        } else {
-            if (!closeKnown || (close != kNone && close < gt + 1) || gt + 1 < closeFrom) {
-                const Pos hit = PosFrom(styles, kClose, static_cast<Pos>(gt) + 2, true);
-                close = hit == 0 ? kNone : static_cast<std::size_t>(hit - 1);
-                closeFrom = gt + 1;
-                closeKnown = true;
-            }
-            if (close != kNone)
-                end = close + kClose.size();
+        } else if (const std::size_t close = closes.from(gt + 1); close != kNone) {
+            end = close + kClose.size();
         }
         if (end == kNone) {
-            at = PosFrom(styles, kOpen, at + 1, true);
+            start = FindLiteralFolded(styles, kOpen, start + 1);
             continue;
         }
         elements.push_back(styles.substr(start, end - start));
-        at = PosFrom(styles, kOpen, static_cast<Pos>(end) + 1, true);
+        start = FindLiteralFolded(styles, kOpen, end);
     }
     return elements;
 }
@@ -58,7 +48,7 @@ void parseStyleWith(ConversionContext& ctx, std::string_view text, std::size_t i
     styleEntry& entry = ctx.styleTable[i];
     entry.styleId = AttrValue(text, "styleId");
     entry.slots = PropertiesToCss(ctx, text, true);
-    if (text.find("<basedOn") == std::string_view::npos)
+    if (FindLiteral(text, "<basedOn") == kNone)
         return;
     const int base = findEarlier(AttrValue(text, "basedOn val"));
     if (base >= 0)

@@ -95,4 +95,10 @@ private:
 // corpus's documents) is the benchmark that keeps it: see the figures in that file.
 std::size_t FindLiteralNear(std::string_view text, std::string_view literal, std::size_t from = 0);
 
+// White space as the pattern engine's "\s" reads it: XML's white space plus vertical tab and form
+// feed. Passes that stand in for a pattern holding "\s" test bytes with this.
+constexpr bool IsPatternSpace(char c) {
+    return IsXmlSpace(c) || c == '\v' || c == '\f';
+}
+
 } // namespace quillet

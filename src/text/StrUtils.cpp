@@ -134,9 +134,8 @@ Pos PosFirstOf(std::string_view text, std::string_view lit1, std::string_view li
         if (!isFirstByte[static_cast<unsigned char>(base[i])]) {
             continue;
         }
-        const std::string_view rest = text.substr(i);
         for (std::size_t k = 0; k < literalCount; ++k) {
-            if (rest.starts_with(literals[k])) {
+            if (StartsWithAt(text, i, literals[k])) {
                 return toPos(i);
             }
         }
@@ -216,19 +215,14 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
     if (hit == kNone) {
         return std::string(text);
     }
-    std::string result;
     // Enough room when the replacement is not longer than find; otherwise the string grows
     // geometrically, still linear overall.
-    result.reserve(text.size() + (replacement.size() > find.size() ? text.size() / 4 + kGrowthStep : 0));
-    std::size_t copied = 0;
+    TextRebuild result(text, replacement.size() > find.size() ? text.size() / 4 + kGrowthStep : 0);
     while (hit != kNone) {
-        result.append(text, copied, hit - copied);
-        result.append(replacement);
-        copied = hit + find.size();
-        hit = findAt(text, find, copied, ignoreCase);
+        result.replace(hit, hit + find.size(), replacement);
+        hit = findAt(text, find, hit + find.size(), ignoreCase);
     }
-    result.append(text, copied);
-    return result;
+    return result.finish();
 }
 
 void ReplaceAllInPlace(std::string& text, std::string_view find, std::string_view replacement, bool ignoreCase) {
@@ -255,7 +249,7 @@ StringList SplitString(std::string_view text, std::string_view separator) {
         const std::size_t lastStart = text.size() - 2;
         std::size_t from = 0;
         while (from <= lastStart) {
-            const std::size_t hit = text.find(separator, from);
+            const std::size_t hit = FindLiteral(text, separator, from);
             if (hit == kNone || hit > lastStart) {
                 break;
             }

@@ -339,8 +339,7 @@ inline PackageTexts UnclosedStyles(std::size_t n) {
 inline ConversionContext LoadedContext(const PackageTexts& texts, bool optimizeHtml = true, bool pageMargin = true) {
     ConversionContext ctx;
     PrepareEngine(ctx, optimizeHtml, pageMargin);
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
     ctx.outputBaseName = "doc";
     ctx.documentXml = texts.document;
     ctx.workText = texts.document;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -119,7 +120,7 @@ namespace fs = std::filesystem;
 
 ConversionContext loadedContext() {
     ConversionContext ctx;
-    ctx.twipsPerPixel = 15;
+    SetDocumentDefaults(ctx);
     return ctx;
 }
 
@@ -480,6 +481,26 @@ TEST_F(PackageFixtureTest, PageSetupIsReadFromThePreCleanedDocument) {
     // Still the document, not yet the page.
     EXPECT_EQ(ctx.workText.rfind("<?xml", 0), 0u);
     EXPECT_EQ(ctx.workText.find("<w:"), std::string::npos);
+}
+
+TEST(PipelineTest, RunPassesThroughStopsAfterTheNamedStepAndRejectsOtherNames) {
+    const std::string document = R"(<w:body><w:p w:rsidR="1"><w:r><w:t>x</w:t></w:r></w:p></w:body>)";
+    ConversionContext ctx = loadedContext();
+    ctx.workText = document;
+    RunPassesThrough(ctx, "PreCleanPass");
+    EXPECT_EQ(ctx.workText, "<body><p><r>x</r></p></body>");
+    // A name no step has (a misspelling, another letter case, the closing status row's empty
+    // name) is refused before any step runs, with the name in the message.
+    for (const char* name : {"NoSuchPass", "preCleanPass", "", "Done", "Preparing conversion"}) {
+        ctx.workText = document;
+        try {
+            RunPassesThrough(ctx, name);
+            ADD_FAILURE() << "no error for \"" << name << "\"";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find('"' + std::string(name) + '"'), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ctx.workText, document) << name;
+    }
 }
 
 TEST_F(PackageFixtureTest, PageFieldsDoNotLeakIntoTheNextDocument) {

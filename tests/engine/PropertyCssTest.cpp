@@ -9,8 +9,7 @@ namespace {
 
 ConversionContext loadedContext() {
     ConversionContext ctx;
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
     return ctx;
 }
 

@@ -17,8 +17,7 @@ namespace {
 
 ConversionContext withStyles(std::string styles) {
     ConversionContext ctx;
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
     ctx.stylesText = std::move(styles);
     BuildStyleTable(ctx);
     return ctx;
@@ -140,8 +139,7 @@ TEST(StyleTranslatorTest, ElementScanFindsWhatThePatternFinds) {
         const ConversionContext got = withStyles(text);
 
         ConversionContext want;
-        want.twipsPerPixel = 15;
-        want.autoShadeColor = "#eeeeee";
+        SetDocumentDefaults(want);
         SharedRegex().SetPattern("<style [^>]*?(?:/>|(?<!/)>.*?</style>)");
         const StringList elements = SharedRegex().AllMatches(text);
         want.styleTable.assign(elements.size(), styleEntry{});

@@ -23,8 +23,7 @@ constexpr const char* kGridStyle =
 
 ConversionContext loadedContext(std::string workText, std::string styles = kGridStyle) {
     ConversionContext ctx;
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
     ctx.stylesText = std::move(styles);
     ctx.workText = std::move(workText);
     return ctx;
