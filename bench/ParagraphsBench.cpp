@@ -58,8 +58,7 @@ std::string oneParagraph(std::size_t runs) {
 void runTextStage(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         ConversionContext ctx;
-        ctx.twipsPerPixel = 15;
-        ctx.autoShadeColor = "#eeeeee";
+        SetDocumentDefaults(ctx);
         ctx.stylesText = R"(<style type="paragraph" styleId="Body"><rPr><rFonts ascii="Georgia"/><sz val="22"/>)"
                          R"(</rPr></style>)";
         BuildStyleTable(ctx);

@@ -62,8 +62,7 @@ std::string longMergedTable(std::size_t rows) {
 void runTablePass(benchmark::State& state, const std::string& doc) {
     for (auto _ : state) {
         ConversionContext ctx;
-        ctx.twipsPerPixel = 15;
-        ctx.autoShadeColor = "#eeeeee";
+        SetDocumentDefaults(ctx);
         ctx.stylesText = kStyles;
         ctx.workText = doc;
         TablePass(ctx);

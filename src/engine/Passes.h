@@ -109,9 +109,15 @@ void ListBuildPass(ConversionContext& ctx);
 // "decimal" at its first level, else "ul" (also when ctx.numberingText does not define it).
 std::string ListTag(const ConversionContext& ctx, std::string_view text);
 
-// Paragraphs.cpp -----------------------------------------------------------------------------------
+// ParagraphWalk.cpp, Runs.cpp -----------------------------------------------------------------------
+
+// Each paragraph becomes an HTML paragraph with its CSS and its runs converted (ConvertParagraph in
+// Paragraphs.h).
 void ParagraphPass(ConversionContext& ctx);
+// Deletes the run markup the paragraph pass leaves (run and property tags) and merges adjacent
+// spans that open identically.
 void RunMarkupCleanup(ConversionContext& ctx);
+// Each tab element becomes " <b class=tab></b>".
 void TabPass(ConversionContext& ctx);
 
 // LinksImagesFields.cpp ----------------------------------------------------------------------------

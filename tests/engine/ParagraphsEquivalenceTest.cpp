@@ -289,8 +289,7 @@ void tabPass(ConversionContext& ctx) {
 
 ConversionContext styledContext() {
     ConversionContext ctx;
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
     ctx.stylesText = R"(<style type="paragraph" styleId="Body"><pPr><jc val="center"/><ind left="360"/></pPr>)"
                      R"(<rPr><rFonts ascii="Georgia"/><sz val="22"/><color val="00FF00"/></rPr></style>)"
                      R"(<style type="paragraph" styleId="Plain"><rPr><sz val="24"/></rPr></style>)";

@@ -656,8 +656,7 @@ constexpr const char* kNumbering =
 
 ConversionContext contextFor(std::string text) {
     ConversionContext ctx;
-    ctx.twipsPerPixel = 15;
-    ctx.autoShadeColor = "#eeeeee";
+    SetDocumentDefaults(ctx);
     ctx.stylesText = kTableStyles;
     ctx.numberingText = kNumbering;
     ctx.workText = std::move(text);
