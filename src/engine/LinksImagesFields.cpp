@@ -14,7 +14,6 @@ namespace quillet {
 
 namespace {
 
-
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -323,7 +322,7 @@ std::string RelTarget(const ConversionContext& ctx, std::string_view id) {
 }
 
 std::string EmuToPx(std::string_view emu) {
-    const int n = ParseWholeNumber(emu);
+    const int n = ReadMeasure(emu, MeasureUnit::Emu);
     return std::to_string(std::lround(static_cast<double>(n) / 9525.0));
 }
 

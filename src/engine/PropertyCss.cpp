@@ -102,7 +102,7 @@ std::string BorderSideCss(const ConversionContext& ctx, std::string_view group, 
     std::string style = AttrValue(el, "val");
     if (style == "nil")
         return "none;";
-    std::string px = TwipsToPx(ctx, AttrValue(el, "sz"));
+    std::string px = TwipsToPx(ctx, AttrValue(el, "sz"), MeasureUnit::EighthPoints);
     if (style == "single") {
         style = "solid";
     } else if (style == "double") {

@@ -58,6 +58,18 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     return out.str();
 }
 
+// Documents that a rule beyond the expected pages' reading now converts, where the expected status is
+// an error: the rule, and the expected message that the rule answers. Their pages are checked by
+// the sweep tests until the expected pages carry the rule.
+struct ConvertsNow {
+    const char* document;
+    const char* rule;
+    const char* expectedMessage;
+};
+constexpr ConvertsNow kConvertsNow[] = {
+    {"docx2python-strict.docx", "measures with fractions and units are read", "'18pt' is not a valid integer value"},
+};
+
 class ConformanceTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
@@ -93,6 +105,13 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         SCOPED_TRACE(row.fileName);
         const auto it = status.find({row.fileName, set});
         ASSERT_NE(it, status.end()) << "no expected status";
+        const auto convertsNow = std::find_if(std::begin(kConvertsNow), std::end(kConvertsNow),
+                                              [&](const ConvertsNow& c) { return row.fileName == c.document; });
+        if (convertsNow != std::end(kConvertsNow)) {
+            EXPECT_EQ(it->second.message, convertsNow->expectedMessage) << convertsNow->rule;
+            EXPECT_EQ(row.status, kStatusOk) << convertsNow->rule << ": " << row.error;
+            continue;
+        }
         EXPECT_EQ(row.status, it->second.status) << row.error;
         if (row.status == kStatusError) {
             EXPECT_EQ(row.error, it->second.message);

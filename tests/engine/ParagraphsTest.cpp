@@ -171,9 +171,9 @@ TEST(ParagraphsTest, StyleSlotsInsideAndOutsideTables) {
 
 TEST(ParagraphsTest, NonIntegerValuesFailNamingTheValue) {
     const char* paragraphs[] = {
-        R"(<p><r><rPr><sz val="18pt"/></rPr>x</r></p>)",
-        R"(<p><pPr><spacing before="18pt"/></pPr><r>x</r></p>)",
-        R"(<p><pPr><pBdr><top val="single" sz="18pt" color="0"/></pBdr></pPr><r>x</r></p>)",
+        R"(<p><r><rPr><sz val="18px"/></rPr>x</r></p>)",
+        R"(<p><pPr><spacing before="18px"/></pPr><r>x</r></p>)",
+        R"(<p><pPr><pBdr><top val="single" sz="18px" color="0"/></pBdr></pPr><r>x</r></p>)",
     };
     for (const char* paragraph : paragraphs) {
         ConversionContext ctx = loadedContext();
@@ -181,7 +181,7 @@ TEST(ParagraphsTest, NonIntegerValuesFailNamingTheValue) {
             textStage(ctx, paragraph);
             ADD_FAILURE() << "no error for " << paragraph;
         } catch (const EConvertError& e) {
-            EXPECT_STREQ(e.what(), "'18pt' is not a valid integer value");
+            EXPECT_STREQ(e.what(), "'18px' is not a valid integer value");
         }
     }
 }

@@ -89,8 +89,8 @@ TEST(PropertyCssTest, BorderGroupsTable) {
 
 TEST(PropertyCssTest, NonIntegerMeasuresRaise) {
     const ConversionContext ctx = loadedContext();
-    EXPECT_THROW(PropertiesToCss(ctx, R"(<sz val="18pt"/>)", false), EConvertError);
-    EXPECT_THROW(IndentToCss(ctx, R"( left="1in")"), EConvertError);
+    EXPECT_THROW(PropertiesToCss(ctx, R"(<sz val="18px"/>)", false), EConvertError);
+    EXPECT_THROW(IndentToCss(ctx, R"( left="1 in")"), EConvertError);
     EXPECT_THROW(BorderCss(ctx, R"(<top val="single" sz="x" color="0"/>)"), EConvertError);
 }
 
