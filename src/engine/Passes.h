@@ -26,6 +26,20 @@ void LinePairRemoval(ConversionContext& ctx);
 // Last pass: a CR LF before every "<" that opens a tag starting with p, t or d.
 void FinalLineBreakPass(ConversionContext& ctx);
 
+// NormalizeMarkup.cpp ------------------------------------------------------------------------------
+
+// Brings markup that Word writes in more than one way to the one spelling the passes read, in one
+// sweep: an on/off property with an "on" value ("<b val="true"/>", "1" or "on") becomes the bare
+// element ("<b/>"); paragraph and run property start tags and table grid start tags lose their
+// attributes; a grid column keeps only its width, as whole twips. Characters stored as elements
+// become characters: "<noBreakHyphen/>" "&#8209;", "<softHyphen/>" "&shy;", "<cr/>" "<br/>", and
+// "<sym font="F" char="XXXX"/>" the character "&#xXXXX;" in a span with font family F (the Symbol
+// font's private characters F020-F0FF as their Unicode equivalents). Raises EConvertError for a
+// grid column width that is not a measure.
+void NormalizeMarkup(std::string& text);
+// NormalizeMarkup on workText; runs right after PreCleanPass.
+void NormalizeMarkupPass(ConversionContext& ctx);
+
 // PageAssembly.cpp ---------------------------------------------------------------------------------
 
 // Reads the page size (w, h) and the four margins from the first "pgSz" and "pgMar" elements, by

@@ -27,6 +27,7 @@ struct PassStep {
 // The whole conversion in order. A status text is shown before the step of its row.
 constexpr PassStep kPassSequence[] = {
     {"Preparing conversion", "PreCleanPass", PreCleanPass},
+    {"", "NormalizeMarkupPass", NormalizeMarkupPass},
     {"", "ReadPageSetup", ReadPageSetup},
     {"Parsing table", "TablePass", TablePass},
     {"ParsingList", "ListItemPass", ListItemPass},
@@ -142,6 +143,7 @@ void LoadPackageTexts(ConversionContext& ctx) {
 
     ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + relationshipsPartOf(mainPart)));
     ctx.stylesText = StripWordPrefixes(loadPart(ctx.packageDir + "word/styles.xml"));
+    NormalizeMarkup(ctx.stylesText);
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -56,6 +57,87 @@ std::string firstDifference(const std::string& want, const std::string& got) {
         << ")\n  expected: ..." << want.substr(from, 160) << "\n  got:      ..." << got.substr(from, 160);
     (void)g;
     return out.str();
+}
+
+// Pages that a rule beyond the expected pages' reading changes, pinned until the expected pages
+// carry the rule: every line that differs holds `expected` in the expected page and `ours` in
+// ours, and every other line is equal. The pages are compared with each class of the cleaner's
+// style block written back as the style attribute it stands for, so a rule that adds or removes a
+// style does not count against the lines where only the class numbers moved.
+struct Departure {
+    const char* document;
+    const char* rule;
+    const char* expected;
+    const char* ours;
+};
+constexpr Departure kDepartures[] = {
+    {"poi-bug65649-big-tables.docx", "characters stored as elements", "<softHyphen/>", "&shy;"},
+    {"poi-stress008-footnotes.docx", "characters stored as elements", "<softHyphen/>", "&shy;"},
+    {"poi-stress008-footnotes.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+    {"sdk-complex2005-rtm.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+    {"sdk-complex2005-rtm.docx", "characters stored as elements", "<sym font=", "font-family:'Symbol'"},
+    {"sdk-background-report.docx", "characters stored as elements", "<sym font=", "font-family:'Symbol'"},
+    {"sdk-background-report.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r'))
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The page with each "class=NAME" of a ".NAME{...}" rule of its style block replaced by
+// style="..." with the rule's declarations, and those rules taken out of the block.
+std::string withoutClasses(const std::string& page) {
+    std::map<std::string, std::string> rules;
+    std::string text;
+    for (const std::string& line : lines(page)) {
+        const std::size_t open = line.find('{');
+        if (line.starts_with(".s") && open != std::string::npos && line.ends_with("}")) {
+            rules[line.substr(1, open - 1)] = line.substr(open + 1, line.size() - open - 2);
+            continue;
+        }
+        text += line;
+        text += '\n';
+    }
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(" class="); at != std::string::npos; at = text.find(" class=", at + 1)) {
+        std::size_t end = at + 7;
+        while (end < text.size() && text[end] != ' ' && text[end] != '>')
+            ++end;
+        const auto rule = rules.find(text.substr(at + 7, end - at - 7));
+        if (rule == rules.end())
+            continue;
+        out += text.substr(copied, at - copied) + " style=\"" + rule->second + "\"";
+        copied = end;
+    }
+    return out + text.substr(copied);
+}
+
+// True when the pages differ, and only in lines that hold the markers of one of the departures.
+bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const std::vector<Departure>& departures) {
+    const auto a = lines(withoutClasses(want));
+    const auto b = lines(withoutClasses(got));
+    if (a.size() != b.size())
+        return false;
+    bool differs = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        differs = true;
+        const bool explained = std::any_of(departures.begin(), departures.end(), [&](const Departure& d) {
+            return a[i].find(d.expected) != std::string::npos && b[i].find(d.ours) != std::string::npos;
+        });
+        if (!explained)
+            return false;
+    }
+    return differs;
 }
 
 // Documents that a rule beyond the expected pages' reading now converts, where the expected status is
@@ -120,7 +202,14 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         const std::string name = OutputNameFor(row.fileName);
         const std::string want = LoadTextFile((expected / set / name).string());
         const std::string got = LoadTextFile(out + name);
-        EXPECT_TRUE(want == got) << firstDifference(want, got);
+        std::vector<Departure> departures;
+        std::copy_if(std::begin(kDepartures), std::end(kDepartures), std::back_inserter(departures),
+                     [&](const Departure& d) { return row.fileName == d.document; });
+        if (!departures.empty())
+            EXPECT_TRUE(differsOnlyAsDeparted(want, got, departures)) << departures.front().rule << "\n"
+                                                                      << firstDifference(want, got);
+        else
+            EXPECT_TRUE(want == got) << firstDifference(want, got);
     }
 }
 
