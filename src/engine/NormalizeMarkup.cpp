@@ -316,22 +316,6 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The value of attribute name in one tag, in double or single quotes; the name must follow white
-// space. Empty when absent.
-std::string_view attributeOf(std::string_view tag, std::string_view name) {
-    for (std::size_t at = FindLiteral(tag, name); at != kNone; at = FindLiteral(tag, name, at + 1)) {
-        const std::size_t eq = at + name.size();
-        if (at == 0 || !IsXmlSpace(tag[at - 1]) || eq + 1 >= tag.size() || tag[eq] != '=')
-            continue;
-        const char quote = tag[eq + 1];
-        if (quote != '"' && quote != '\'')
-            continue;
-        const std::size_t close = tag.find(quote, eq + 2);
-        return close == std::string_view::npos ? std::string_view() : tag.substr(eq + 2, close - eq - 2);
-    }
-    return {};
-}
-
 bool isOn(std::string_view value) {
     return value == "1" || value == "true" || value == "on";
 }
@@ -373,16 +357,16 @@ std::optional<std::string> replacementFor(std::string_view tag, std::string_view
     if (!hasAttributes)
         return std::nullopt;
     if (empty && name == "sym") {
-        const std::string_view code = attributeOf(tag, "char");
-        return isHex(code) ? std::optional<std::string>(symbolText(attributeOf(tag, "font"), code)) : std::nullopt;
+        const std::string_view code = AttributeOf(tag, "char");
+        return isHex(code) ? std::optional<std::string>(symbolText(AttributeOf(tag, "font"), code)) : std::nullopt;
     }
     if (empty && contains(kOnOffElements, name))
-        return isOn(attributeOf(tag, "val")) ? std::optional<std::string>("<" + std::string(name) + "/>")
+        return isOn(AttributeOf(tag, "val")) ? std::optional<std::string>("<" + std::string(name) + "/>")
                                              : std::nullopt;
     if (!empty && contains(kBarePropertyBlocks, name))
         return "<" + std::string(name) + ">";
     if (empty && name == "gridCol") {
-        const std::string_view w = attributeOf(tag, "w");
+        const std::string_view w = AttributeOf(tag, "w");
         if (w.empty())
             return std::nullopt;
         const std::string column = "<gridCol w=\"" + std::to_string(ReadMeasure(w, MeasureUnit::Twips)) + "\"/>";

@@ -147,6 +147,18 @@ void ImagePass(ConversionContext& ctx, std::string_view mediaWord);
 // inside the region go. Without both markers only the instructions go.
 void FieldPass(ConversionContext& ctx);
 
+// The source of a picture as the page sees it. Pictures of the package's media folder (mediaWord,
+// "media") are copied into the page's media folder, baseName + "." + mediaWord, so a target inside
+// that folder is pointed there; any other target (a picture linked from the web, say) is left as
+// it is.
+std::string PictureSource(std::string_view target, std::string_view mediaWord, std::string_view baseName);
+// Each VML picture ("<v:imagedata r:id=.../>" or with "o:relid") inside a picture or object
+// element, outside a fallback, becomes "<img src="SOURCE" width=W height=H/>" as a drawing's
+// picture does, its size from the style of the VML shape that holds it, in pixels at 96 per inch;
+// a picture whose relationship has no target gives nothing. Runs before PreCleanPass, which
+// deletes the VML tags.
+void VmlPicturePass(ConversionContext& ctx, std::string_view mediaWord);
+
 // The target of the relationship whose Id attribute is id, wherever that attribute stands in the
 // element; empty when ctx.relsText has no such relationship or it has no target.
 std::string RelTarget(const ConversionContext& ctx, std::string_view id);

@@ -86,4 +86,8 @@ private:
     bool m_searched = false;
 };
 
+// The value of attribute name in one tag's text, in double or single quotes, as a view into tag;
+// the name must follow white space and be followed by "=". Empty when absent or unquoted.
+std::string_view AttributeOf(std::string_view tag, std::string_view name);
+
 } // namespace quillet

@@ -78,6 +78,18 @@ constexpr Departure kDepartures[] = {
     {"sdk-complex2005-rtm.docx", "characters stored as elements", "<sym font=", "font-family:'Symbol'"},
     {"sdk-background-report.docx", "characters stored as elements", "<sym font=", "font-family:'Symbol'"},
     {"sdk-background-report.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+    {"docx4j-word2003-vml.docx", "VML pictures show", "<pict", "<img src="},
+    {"docx4j-word2003-vml.docx", "VML pictures show", "<object", "<img src="},
+    {"pandoc-image-vml-lo.docx", "VML pictures show", "<pict", "<img src="},
+    {"pandoc-image-vml-lo.docx", "VML pictures show", "<object", "<img src="},
+    {"poi-stress008-footnotes.docx", "VML pictures show", "<pict", "<img src="},
+    {"poi-stress008-footnotes.docx", "VML pictures show", "<object", "<img src="},
+    {"sdk-complex2005-rtm.docx", "VML pictures show", "<pict", "<img src="},
+    {"sdk-complex2005-rtm.docx", "VML pictures show", "<object", "<img src="},
+    {"tika-017097-outlook.docx", "VML pictures show", "<pict", "<img src="},
+    {"tika-017097-outlook.docx", "VML pictures show", "<object", "<img src="},
+    {"tika-2006ml-kitchen-sink.docx", "VML pictures show", "<pict", "<img src="},
+    {"tika-2006ml-kitchen-sink.docx", "VML pictures show", "<object", "<img src="},
 };
 
 std::vector<std::string> lines(const std::string& text) {
