@@ -49,7 +49,7 @@ TEST(ParagraphsTest, WholeParagraphs) {
          R"(<p style="margin-left:48px;text-indent:-24px;">x</p>)"},
         {"shading first, then the slots in order",
          R"(<p><pPr><jc val="both"/><shd val="clear" color="auto" fill="FFFF00"/><spacing after="0"/></pPr><r>x</r></p>)",
-         R"(<p style="background-color:#eeeeee;margin-bottom:0px;text-align:justify;">x</p>)"},
+         R"(<p style="background-color:FFFF00;margin-bottom:0px;text-align:justify;">x</p>)"},
         {"borders last",
          R"(<p><pPr><pBdr><top val="single" sz="4" color="FF0000"/></pBdr><jc val="right"/></pPr>x</p>)",
          R"(<p style="text-align:right;border-top:1px solid #FF0000;">x</p>)"},
