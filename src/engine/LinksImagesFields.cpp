@@ -241,27 +241,6 @@ void deleteBookmarkTags(std::string& text) {
     edit.finish();
 }
 
-// The source of a picture as the page sees it. Pictures of the package's media folder are copied
-// into the page's media folder, so a target inside that folder is pointed there; any other target
-// (a picture linked from the web, say) is left as it is.
-std::string pageSource(std::string_view target, std::string_view mediaWord, std::string_view baseName) {
-    if (mediaWord.empty())
-        return std::string(target);
-    const std::string folder = std::string(mediaWord) + "/";
-    std::string_view rest;
-    if (target.starts_with(folder))
-        rest = target.substr(mediaWord.size());
-    else if (target.starts_with("/word/" + folder))
-        rest = target.substr(6 + mediaWord.size());
-    else
-        return std::string(target);
-    std::string source(baseName);
-    source += '.';
-    source += mediaWord;
-    source += rest;
-    return source;
-}
-
 // The image element for one drawing element: source, horizontal alignment, and width and height
 // from the extent.
 std::string ImageReplace(std::string_view match, std::string_view mediaWord, const ConversionContext& ctx,
@@ -273,7 +252,7 @@ std::string ImageReplace(std::string_view match, std::string_view mediaWord, con
     const std::string cy = AttrValue(extent, "cy");
 
     std::string element = "<img src=\"";
-    element += pageSource(target, mediaWord, ctx.outputBaseName);
+    element += PictureSource(target, mediaWord, ctx.outputBaseName);
     element += '"';
     if (!align.empty())
         element += " align=" + align;
@@ -299,6 +278,24 @@ constexpr std::string_view kInstructionPattern = "<instrText(?:[^>]*/>|[^>]*>.*?
 
 } // namespace
 
+std::string PictureSource(std::string_view target, std::string_view mediaWord, std::string_view baseName) {
+    if (mediaWord.empty())
+        return std::string(target);
+    const std::string folder = std::string(mediaWord) + "/";
+    std::string_view rest;
+    if (target.starts_with(folder))
+        rest = target.substr(mediaWord.size());
+    else if (target.starts_with("/word/" + folder))
+        rest = target.substr(6 + mediaWord.size());
+    else
+        return std::string(target);
+    std::string source(baseName);
+    source += '.';
+    source += mediaWord;
+    source += rest;
+    return source;
+}
+
 std::string RelTarget(const ConversionContext& ctx, std::string_view id) {
     std::string found;
     forEachRelationship(ctx.relsText, [&](const Relationship& relationship) {
@@ -311,7 +308,7 @@ std::string RelTarget(const ConversionContext& ctx, std::string_view id) {
 }
 
 std::string EmuToPx(std::string_view emu) {
-    const int n = ParseWholeNumber(emu);
+    const int n = ReadMeasure(emu, MeasureUnit::Emu);
     return std::to_string(std::lround(static_cast<double>(n) / 9525.0));
 }
 

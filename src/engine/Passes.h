@@ -26,6 +26,20 @@ void LinePairRemoval(ConversionContext& ctx);
 // Last pass: a CR LF before every "<" that opens a tag starting with p, t or d.
 void FinalLineBreakPass(ConversionContext& ctx);
 
+// NormalizeMarkup.cpp ------------------------------------------------------------------------------
+
+// Brings markup that Word writes in more than one way to the one spelling the passes read, in one
+// sweep: an on/off property with an "on" value ("<b val="true"/>", "1" or "on") becomes the bare
+// element ("<b/>"); paragraph and run property start tags and table grid start tags lose their
+// attributes; a grid column keeps only its width, as whole twips. Characters stored as elements
+// become characters: "<noBreakHyphen/>" "&#8209;", "<softHyphen/>" "&shy;", "<cr/>" "<br/>", and
+// "<sym font="F" char="XXXX"/>" the character "&#xXXXX;" in a span with font family F (the Symbol
+// font's private characters F020-F0FF as their Unicode equivalents). Raises EConvertError for a
+// grid column width that is not a measure.
+void NormalizeMarkup(std::string& text);
+// NormalizeMarkup on workText; runs right after PreCleanPass.
+void NormalizeMarkupPass(ConversionContext& ctx);
+
 // PageAssembly.cpp ---------------------------------------------------------------------------------
 
 // Reads the page size (w, h) and the four margins from the first "pgSz" and "pgMar" elements, by
@@ -138,6 +152,18 @@ void ImagePass(ConversionContext& ctx, std::string_view mediaWord);
 // begin marker becomes a right-floating span, and empty spans and bold elements with attributes
 // inside the region go. Without both markers only the instructions go.
 void FieldPass(ConversionContext& ctx);
+
+// The source of a picture as the page sees it. Pictures of the package's media folder (mediaWord,
+// "media") are copied into the page's media folder, baseName + "." + mediaWord, so a target inside
+// that folder is pointed there; any other target (a picture linked from the web, say) is left as
+// it is.
+std::string PictureSource(std::string_view target, std::string_view mediaWord, std::string_view baseName);
+// Each VML picture ("<v:imagedata r:id=.../>" or with "o:relid") inside a picture or object
+// element, outside a fallback, becomes "<img src="SOURCE" width=W height=H/>" as a drawing's
+// picture does, its size from the style of the VML shape that holds it, in pixels at 96 per inch;
+// a picture whose relationship has no target gives nothing. Runs before PreCleanPass, which
+// deletes the VML tags.
+void VmlPicturePass(ConversionContext& ctx, std::string_view mediaWord);
 
 // The target of the relationship whose Id attribute is id, wherever that attribute stands in the
 // element; empty when ctx.relsText has no such relationship or it has no target.

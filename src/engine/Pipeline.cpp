@@ -18,6 +18,10 @@ void imagePassOnMedia(ConversionContext& ctx) {
     ImagePass(ctx, "media");
 }
 
+void vmlPicturePassOnMedia(ConversionContext& ctx) {
+    VmlPicturePass(ctx, "media");
+}
+
 // One row of the pass sequence. A non-empty status is shown (and the gauge advanced by 10) before
 // the step runs; run is null for the closing status row.
 struct PassStep {
@@ -28,7 +32,9 @@ struct PassStep {
 
 // The whole conversion in order. A status text is shown before the step of its row.
 constexpr PassStep kPassSequence[] = {
-    {"Preparing conversion", "PreCleanPass", PreCleanPass},
+    {"Preparing conversion", "VmlPicturePass", vmlPicturePassOnMedia},
+    {"", "PreCleanPass", PreCleanPass},
+    {"", "NormalizeMarkupPass", NormalizeMarkupPass},
     {"", "ReadPageSetup", ReadPageSetup},
     {"Parsing table", "TablePass", TablePass},
     {"ParsingList", "ListItemPass", ListItemPass},
@@ -142,6 +148,7 @@ void LoadPackageTexts(ConversionContext& ctx) {
 
     ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + relationshipsPartOf(mainPart)));
     ctx.stylesText = StripWordPrefixes(loadPart(ctx.packageDir + "word/styles.xml"));
+    NormalizeMarkup(ctx.stylesText);
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));
 }

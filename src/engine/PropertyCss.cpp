@@ -14,14 +14,10 @@ DeclarationSlots PropertiesToCss(const ConversionContext& ctx, std::string_view 
     const std::string spacing = TextBetween(text, "<spacing", "/>");
     std::string jc = AttrValue(text, "<jc val");
 
-    // Shading takes the pattern colour, not the fill.
-    std::string shd = TextBetween(text, "<shd", "/>");
-    if (!shd.empty())
-        shd = AttrValue(shd, "color");
-    if (shd == "auto")
-        shd = ctx.autoShadeColor;
-    if (!shd.empty())
-        slots[kSlotShading] = "background-color:" + shd + ";";
+    if (const std::string shd = TextBetween(text, "<shd", "/>"); !shd.empty()) {
+        if (const std::string colour = ShadingColor(ctx, shd); !colour.empty())
+            slots[kSlotShading] = "background-color:" + colour + ";";
+    }
 
     if (!spacing.empty())
         slots[kSlotSpacing] = SpacingToCss(ctx, spacing);
@@ -103,7 +99,7 @@ std::string BorderSideCss(const ConversionContext& ctx, std::string_view group, 
     std::string style = AttrValue(el, "val");
     if (style == "nil")
         return "none;";
-    std::string px = TwipsToPx(ctx, AttrValue(el, "sz"));
+    std::string px = TwipsToPx(ctx, AttrValue(el, "sz"), MeasureUnit::EighthPoints);
     if (style == "single") {
         style = "solid";
     } else if (style == "double") {
@@ -117,6 +113,23 @@ std::string BorderSideCss(const ConversionContext& ctx, std::string_view group, 
     if (px.empty() || color.empty())
         return {};
     return px + "px " + style + " " + color + ";";
+}
+
+std::string ShadingColor(const ConversionContext& ctx, std::string_view shd) {
+    const std::string pattern = AttrValue(shd, "val");
+    if (pattern == "nil")
+        return {};
+    std::string fill = AttrValue(shd, "fill");
+    if (fill == "auto")
+        fill.clear();
+    std::string colour;
+    if (pattern.empty() || pattern == "clear")
+        colour = fill;
+    else if (pattern == "solid" || fill.empty())
+        colour = AttrValue(shd, "color");
+    else
+        colour = fill;
+    return colour == "auto" ? ctx.autoShadeColor : colour;
 }
 
 std::string ElementVal(std::string_view text, std::string_view name) {

@@ -41,6 +41,13 @@ std::string BorderCss(const ConversionContext& ctx, std::string_view group);
 // width or colour.
 std::string BorderSideCss(const ConversionContext& ctx, std::string_view group, std::string_view side);
 
+// The colour a shading element's text paints, as the document writes it (no "#"), or empty when
+// it paints nothing: a "nil" pattern paints nothing; a "clear" pattern (or none) paints the fill,
+// and nothing when the fill is "auto" or missing; a "solid" pattern paints the pattern colour
+// ("color"); any other pattern paints the fill, or the pattern colour when the fill is "auto" or
+// missing. A colour "auto" that is painted becomes ctx.autoShadeColor.
+std::string ShadingColor(const ConversionContext& ctx, std::string_view shd);
+
 // The value of an empty property element: the text between "<" + name + " val=\"" and the next
 // "\"/>"; empty when either is missing.
 std::string ElementVal(std::string_view text, std::string_view name);

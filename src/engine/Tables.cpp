@@ -160,9 +160,7 @@ void appendCellCss(const ConversionContext& ctx, std::string_view el, std::strin
         if (!w.empty() && w != "0")
             style += "width:" + TwipsToPx(ctx, w) + "px;";
     } else if (name == "shd") {
-        std::string fill = AttrValue(el, "fill");
-        if (fill == "auto")
-            fill = ctx.autoShadeColor;
+        std::string fill = ShadingColor(ctx, el);
         if (!fill.empty() && fill != "FFFFFF") {
             if (fill.size() == 6)
                 fill.insert(0, "#");
@@ -279,14 +277,36 @@ void TablePropertiesPass(ConversionContext& ctx) {
     out.finishInto(ctx.workText);
 }
 
+namespace {
+// Whether a measure reads as nothing: "0", and also "0.0", "0pt" or "0%" as other writers put it.
+bool isZeroMeasure(std::string_view w) {
+    const std::size_t unit = w.find_last_of("+-.0123456789");
+    if (unit == std::string_view::npos)
+        return false;
+    const std::string_view number = w.substr(0, unit + 1);
+    const std::string_view suffix = w.substr(unit + 1);
+    return number.find_first_of("123456789") == std::string_view::npos && number.find('0') != std::string_view::npos &&
+           number.find_first_not_of("+-.0") == std::string_view::npos &&
+           (suffix.empty() || suffix == "%" || suffix == "pt" || suffix == "pc" || suffix == "pi" || suffix == "in" ||
+            suffix == "cm" || suffix == "mm");
+}
+} // namespace
+
 std::string TableWidth(const ConversionContext& ctx, std::string_view tag) {
     const std::string w = AttrValue(tag, "w");
-    if (w.empty() || w == "0")
+    if (w.empty() || isZeroMeasure(w))
         return {};
     const std::string type = AttrValue(tag, "type");
     if (type == "pct") {
+        // A percentage written as one ("50%", as newer writers do) stands as it is, rounded.
+        if (w.ends_with('%')) {
+            const std::string_view number = std::string_view(w).substr(0, w.size() - 1);
+            if (number.find_first_not_of(" +-.0123456789") != std::string_view::npos)
+                ParseWholeNumber(w);
+            return std::to_string(ReadMeasure(number, MeasureUnit::Twips)) + "%";
+        }
         // Fiftieths of a percent, to the nearest whole percent with halves to even.
-        const auto q = static_cast<long long>(std::nearbyint(ParseWholeNumber(w) / 50.0));
+        const auto q = static_cast<long long>(std::nearbyint(ReadMeasure(w, MeasureUnit::Twips) / 50.0));
         return std::to_string(q) + "%";
     }
     if (type == "dxa")
@@ -299,7 +319,7 @@ std::string TableBorderAttributes(const ConversionContext& ctx, std::string_view
     const std::string sz = AttrValue(insideH, "sz");
     std::string result;
     if (!sz.empty())
-        result = " border=" + TwipsToPx(ctx, sz);
+        result = " border=" + TwipsToPx(ctx, sz, MeasureUnit::EighthPoints);
     const std::string css = BorderCss(ctx, group);
     if (!css.empty())
         result += " style=\"" + css + "\"";

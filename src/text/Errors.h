@@ -26,7 +26,7 @@ inline std::string ErrorMessage(const std::exception& e) {
     return e.what();
 }
 
-// A text that must be a whole number is not one ("'12pt' is not a valid integer value").
+// A text that must be a number is not one ("'12px' is not a valid integer value").
 class EConvertError : public Error {
 public:
     using Error::Error;

@@ -169,4 +169,18 @@ std::size_t FindLiteralNear(std::string_view text, std::string_view literal, std
     return kNone;
 }
 
+std::string_view AttributeOf(std::string_view tag, std::string_view name) {
+    for (std::size_t at = FindLiteral(tag, name); at != kNone; at = FindLiteral(tag, name, at + 1)) {
+        const std::size_t eq = at + name.size();
+        if (at == 0 || !IsXmlSpace(tag[at - 1]) || eq + 1 >= tag.size() || tag[eq] != '=')
+            continue;
+        const char quote = tag[eq + 1];
+        if (quote != '"' && quote != '\'')
+            continue;
+        const std::size_t close = tag.find(quote, eq + 2);
+        return close == std::string_view::npos ? std::string_view() : tag.substr(eq + 2, close - eq - 2);
+    }
+    return {};
+}
+
 } // namespace quillet

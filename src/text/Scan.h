@@ -101,4 +101,8 @@ constexpr bool IsPatternSpace(char c) {
     return IsXmlSpace(c) || c == '\v' || c == '\f';
 }
 
+// The value of attribute name in one tag's text, in double or single quotes, as a view into tag;
+// the name must follow white space and be followed by "=". Empty when absent or unquoted.
+std::string_view AttributeOf(std::string_view tag, std::string_view name);
+
 } // namespace quillet

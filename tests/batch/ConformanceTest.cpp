@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -58,6 +59,111 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     return out.str();
 }
 
+// Pages that a rule beyond the expected pages' reading changes, pinned until the expected pages
+// carry the rule: every line that differs holds `expected` in the expected page and `ours` in
+// ours, and every other line is equal. The pages are compared with each class of the cleaner's
+// style block written back as the style attribute it stands for, so a rule that adds or removes a
+// style does not count against the lines where only the class numbers moved.
+struct Departure {
+    const char* document;
+    const char* rule;
+    const char* expected;
+    const char* ours;
+};
+constexpr Departure kDepartures[] = {
+    {"poi-bug65649-big-tables.docx", "characters stored as elements", "<softHyphen/>", "&shy;"},
+    {"poi-stress008-footnotes.docx", "characters stored as elements", "<softHyphen/>", "&shy;"},
+    {"poi-stress008-footnotes.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+    {"sdk-complex2005-rtm.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+    {"sdk-complex2005-rtm.docx", "characters stored as elements", "<sym font=", "font-family:'Symbol'"},
+    {"sdk-background-report.docx", "characters stored as elements", "<sym font=", "font-family:'Symbol'"},
+    {"sdk-background-report.docx", "characters stored as elements", "<noBreakHyphen/>", "&#8209;"},
+    {"docx4j-word2003-vml.docx", "VML pictures show", "<pict", "<img src="},
+    {"docx4j-word2003-vml.docx", "VML pictures show", "<object", "<img src="},
+    {"pandoc-image-vml-lo.docx", "VML pictures show", "<pict", "<img src="},
+    {"pandoc-image-vml-lo.docx", "VML pictures show", "<object", "<img src="},
+    {"poi-stress008-footnotes.docx", "VML pictures show", "<pict", "<img src="},
+    {"poi-stress008-footnotes.docx", "VML pictures show", "<object", "<img src="},
+    {"sdk-complex2005-rtm.docx", "VML pictures show", "<pict", "<img src="},
+    {"sdk-complex2005-rtm.docx", "VML pictures show", "<object", "<img src="},
+    {"tika-017097-outlook.docx", "VML pictures show", "<pict", "<img src="},
+    {"tika-017097-outlook.docx", "VML pictures show", "<object", "<img src="},
+    {"tika-2006ml-kitchen-sink.docx", "VML pictures show", "<pict", "<img src="},
+    {"tika-2006ml-kitchen-sink.docx", "VML pictures show", "<object", "<img src="},
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r'))
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The page with each "class=NAME" of a ".NAME{...}" rule of its style block replaced by
+// style="..." with the rule's declarations, and those rules taken out of the block.
+std::string withoutClasses(const std::string& page) {
+    std::map<std::string, std::string> rules;
+    std::string text;
+    for (const std::string& line : lines(page)) {
+        const std::size_t open = line.find('{');
+        if (line.starts_with(".s") && open != std::string::npos && line.ends_with("}")) {
+            rules[line.substr(1, open - 1)] = line.substr(open + 1, line.size() - open - 2);
+            continue;
+        }
+        text += line;
+        text += '\n';
+    }
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(" class="); at != std::string::npos; at = text.find(" class=", at + 1)) {
+        std::size_t end = at + 7;
+        while (end < text.size() && text[end] != ' ' && text[end] != '>')
+            ++end;
+        const auto rule = rules.find(text.substr(at + 7, end - at - 7));
+        if (rule == rules.end())
+            continue;
+        out += text.substr(copied, at - copied) + " style=\"" + rule->second + "\"";
+        copied = end;
+    }
+    return out + text.substr(copied);
+}
+
+// True when the pages differ, and only in lines that hold the markers of one of the departures.
+bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const std::vector<Departure>& departures) {
+    const auto a = lines(withoutClasses(want));
+    const auto b = lines(withoutClasses(got));
+    if (a.size() != b.size())
+        return false;
+    bool differs = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        differs = true;
+        const bool explained = std::any_of(departures.begin(), departures.end(), [&](const Departure& d) {
+            return a[i].find(d.expected) != std::string::npos && b[i].find(d.ours) != std::string::npos;
+        });
+        if (!explained)
+            return false;
+    }
+    return differs;
+}
+
+// Documents that a rule beyond the expected pages' reading now converts, where the expected status is
+// an error: the rule, and the expected message that the rule answers. Their pages are checked by
+// the sweep tests until the expected pages carry the rule.
+struct ConvertsNow {
+    const char* document;
+    const char* rule;
+    const char* expectedMessage;
+};
+constexpr ConvertsNow kConvertsNow[] = {
+    {"docx2python-strict.docx", "measures with fractions and units are read", "'18pt' is not a valid integer value"},
+};
+
 class ConformanceTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
@@ -93,6 +199,13 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         SCOPED_TRACE(row.fileName);
         const auto it = status.find({row.fileName, set});
         ASSERT_NE(it, status.end()) << "no expected status";
+        const auto convertsNow = std::find_if(std::begin(kConvertsNow), std::end(kConvertsNow),
+                                              [&](const ConvertsNow& c) { return row.fileName == c.document; });
+        if (convertsNow != std::end(kConvertsNow)) {
+            EXPECT_EQ(it->second.message, convertsNow->expectedMessage) << convertsNow->rule;
+            EXPECT_EQ(row.status, kStatusOk) << convertsNow->rule << ": " << row.error;
+            continue;
+        }
         EXPECT_EQ(row.status, it->second.status) << row.error;
         if (row.status == kStatusError) {
             EXPECT_EQ(row.error, it->second.message);
@@ -101,7 +214,14 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         const std::string name = OutputNameFor(row.fileName);
         const std::string want = LoadTextFile((expected / set / name).string());
         const std::string got = LoadTextFile(out + name);
-        EXPECT_TRUE(want == got) << firstDifference(want, got);
+        std::vector<Departure> departures;
+        std::copy_if(std::begin(kDepartures), std::end(kDepartures), std::back_inserter(departures),
+                     [&](const Departure& d) { return row.fileName == d.document; });
+        if (!departures.empty())
+            EXPECT_TRUE(differsOnlyAsDeparted(want, got, departures)) << departures.front().rule << "\n"
+                                                                      << firstDifference(want, got);
+        else
+            EXPECT_TRUE(want == got) << firstDifference(want, got);
     }
 }
 

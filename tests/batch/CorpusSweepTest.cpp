@@ -19,29 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The documents that must fail, with their messages, from the expected results beside the corpus
-// (none when they are absent).
-std::map<std::string, std::string> expectedFailures(const fs::path& corpus) {
-    std::map<std::string, std::string> failures;
-    std::ifstream status(corpus / ".." / "expected" / "STATUS.tsv");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // document, options, status, message
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-            fields.push_back(line.substr(start, tab - start));
-            start = tab + 1;
-        }
-        fields.push_back(line.substr(start));
-        if (fields.size() == 4 && fields[2] == "Error")
-            failures[fields[0]] = fields[3];
-    }
-    return failures;
-}
-
 TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     const std::vector<fs::path> documents = test::CorpusDocuments();
     if (documents.empty())
@@ -53,21 +30,15 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     BatchDriver driver((dir / "work").string());
     NullStatusSink sink;
 
-    const std::map<std::string, std::string> failures = expectedFailures(test::CorpusDir());
     for (const fs::path& doc : documents) {
         SCOPED_TRACE(doc.filename().string());
         const std::string output = (dir / "out" / OutputNameFor(doc.filename().string())).string();
-        const auto failure = failures.find(doc.filename().string());
         try {
             driver.convFile(doc.string(), output, sink);
         } catch (const std::exception& e) {
-            if (failure == failures.end())
-                ADD_FAILURE() << "conversion failed: " << e.what();
-            else
-                EXPECT_EQ(e.what(), failure->second);
+            ADD_FAILURE() << "conversion failed: " << e.what();
             continue;
         }
-        EXPECT_EQ(failure, failures.end()) << "converted although it must fail";
         const std::string page = LoadTextFile(output);
         ASSERT_FALSE(page.empty());
         EXPECT_EQ(page.rfind("<html>\r\n<head>", 0), 0u);

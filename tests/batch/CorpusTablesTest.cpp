@@ -59,7 +59,7 @@ TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
         try {
             driver.convFile(doc.string(), output, sink);
         } catch (const std::exception&) {
-            // Documents the conversion rejects (sizes such as "18pt") are the sweep's business.
+            // A document the conversion rejects is the sweep's business.
             continue;
         }
         const std::string page = LoadTextFile(output);

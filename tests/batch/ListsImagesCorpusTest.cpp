@@ -35,7 +35,7 @@ std::string targetOf(const std::string& rels, const std::string& id) {
     return between(rels.substr(start, end - start), 0, "Target=\"", "\"");
 }
 
-// Drawings of the main part whose picture is a file of the package.
+// Drawings and VML pictures of the main part whose picture is a file of the package.
 std::size_t storedPictures(const ConversionContext& ctx) {
     std::size_t count = 0;
     const std::string& xml = ctx.documentXml;
@@ -48,6 +48,23 @@ std::size_t storedPictures(const ConversionContext& ctx) {
         if (!id.empty() && !target.empty() && fs::is_regular_file(ctx.packageDir + "word/" + target))
             ++count;
         at = end;
+    }
+    // VML pictures: inside a picture or object element and outside a fallback.
+    const auto inside = [&](std::size_t at, std::string_view open, std::string_view close) {
+        const std::size_t lastOpen = xml.rfind(open, at);
+        const std::size_t lastClose = xml.rfind(close, at);
+        return lastOpen != kNone && (lastClose == kNone || lastClose < lastOpen);
+    };
+    for (std::size_t at = xml.find("<v:imagedata "); at != kNone; at = xml.find("<v:imagedata ", at + 1)) {
+        const std::string tag = xml.substr(at, xml.find('>', at) - at);
+        std::string id = between(tag, 0, " r:id=\"", "\"");
+        if (id.empty())
+            id = between(tag, 0, " o:relid=\"", "\"");
+        const std::string target = targetOf(ctx.relsText, id);
+        if ((inside(at, "<w:pict>", "</w:pict>") || inside(at, "<w:object", "</w:object>")) &&
+            !inside(at, "<mc:Fallback>", "</mc:Fallback>") && !id.empty() && !target.empty() &&
+            fs::is_regular_file(ctx.packageDir + "word/" + target))
+            ++count;
     }
     return count;
 }

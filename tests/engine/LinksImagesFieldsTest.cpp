@@ -139,8 +139,8 @@ TEST(ImagePassTest, DrawingsBecomeImagesInTheMediaFolder) {
     EXPECT_EQ(ctx.workText, R"(<img src="media/image1.png"/>)");
 }
 
-TEST(ImagePassTest, ExtentMustBeAWholeNumber) {
-    ConversionContext ctx = contextWith(inlinePicture("rId5", R"(<wp:extent cx="12.5" cy="1"/>)"));
+TEST(ImagePassTest, ExtentMustBeAMeasure) {
+    ConversionContext ctx = contextWith(inlinePicture("rId5", R"(<wp:extent cx="12.5x" cy="1"/>)"));
     EXPECT_THROW(ImagePass(ctx, "media"), EConvertError);
 }
 

@@ -48,7 +48,7 @@ TEST(ParagraphsTest, WholeParagraphs) {
          R"(<p style="margin-left:48px;text-indent:-24px;">x</p>)"},
         {"shading first, then the slots in order",
          R"(<p><pPr><jc val="both"/><shd val="clear" color="auto" fill="FFFF00"/><spacing after="0"/></pPr><r>x</r></p>)",
-         R"(<p style="background-color:#eeeeee;margin-bottom:0px;text-align:justify;">x</p>)"},
+         R"(<p style="background-color:FFFF00;margin-bottom:0px;text-align:justify;">x</p>)"},
         {"borders last",
          R"(<p><pPr><pBdr><top val="single" sz="4" color="FF0000"/></pBdr><jc val="right"/></pPr>x</p>)",
          R"(<p style="text-align:right;border-top:1px solid #FF0000;">x</p>)"},
@@ -170,9 +170,9 @@ TEST(ParagraphsTest, StyleSlotsInsideAndOutsideTables) {
 
 TEST(ParagraphsTest, NonIntegerValuesFailNamingTheValue) {
     const char* paragraphs[] = {
-        R"(<p><r><rPr><sz val="18pt"/></rPr>x</r></p>)",
-        R"(<p><pPr><spacing before="18pt"/></pPr><r>x</r></p>)",
-        R"(<p><pPr><pBdr><top val="single" sz="18pt" color="0"/></pBdr></pPr><r>x</r></p>)",
+        R"(<p><r><rPr><sz val="18px"/></rPr>x</r></p>)",
+        R"(<p><pPr><spacing before="18px"/></pPr><r>x</r></p>)",
+        R"(<p><pPr><pBdr><top val="single" sz="18px" color="0"/></pBdr></pPr><r>x</r></p>)",
     };
     for (const char* paragraph : paragraphs) {
         ConversionContext ctx = loadedContext();
@@ -180,7 +180,7 @@ TEST(ParagraphsTest, NonIntegerValuesFailNamingTheValue) {
             textStage(ctx, paragraph);
             ADD_FAILURE() << "no error for " << paragraph;
         } catch (const EConvertError& e) {
-            EXPECT_STREQ(e.what(), "'18pt' is not a valid integer value");
+            EXPECT_STREQ(e.what(), "'18px' is not a valid integer value");
         }
     }
 }

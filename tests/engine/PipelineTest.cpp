@@ -146,7 +146,8 @@ TEST(UnitsTest, NonIntegersRaiseAConversionErrorNamingTheValue) {
     const ConversionContext ctx = loadedContext();
     // Only blanks may stand before the digits: a tab or control byte makes the text no number,
     // even when nothing else is there.
-    for (const char* bad : {"12pt", "1.5", "auto", "-", "99999999999", "7 ", "\t7", "\t", "\x01", " \n"}) {
+    for (const char* bad : {"12px", "12 pt", "12PT", "pt", ".", "1.5.5", "1e3", "--1", "auto", "-", "99999999999", "7 ",
+                            "\t7", "\t", "\x01", " \n", "99999999999.5", "2000000in"}) {
         try {
             TwipsToPx(ctx, bad);
             ADD_FAILURE() << "no error for '" << bad << "'";
@@ -156,6 +157,50 @@ TEST(UnitsTest, NonIntegersRaiseAConversionErrorNamingTheValue) {
     }
     EXPECT_THROW(HalfPointsToPx(""), EConvertError);
     EXPECT_THROW(HalfPointsToPx("x"), EConvertError);
+}
+
+// Fractions round half away from zero; universal measures are converted into the attribute's unit.
+TEST(UnitsTest, MeasuresWithFractionsAndUnitsAreRead) {
+    struct Case {
+        const char* text;
+        MeasureUnit unit;
+        int value;
+    };
+    const Case cases[] = {
+        {"9634.0", MeasureUnit::Twips, 9634},
+        {"12.5", MeasureUnit::Twips, 13},
+        {"-12.5", MeasureUnit::Twips, -13},
+        {"12.49", MeasureUnit::Twips, 12},
+        {"+0.5", MeasureUnit::Twips, 1},
+        {" 3.", MeasureUnit::Twips, 3},
+        {"72pt", MeasureUnit::Twips, 1440},
+        {"1in", MeasureUnit::Twips, 1440},
+        {"1pc", MeasureUnit::Twips, 240},
+        {"1pi", MeasureUnit::Twips, 240},
+        {"2.54cm", MeasureUnit::Twips, 1440},
+        {"1cm", MeasureUnit::Twips, 567},
+        {"-1mm", MeasureUnit::Twips, -57},
+        {"12pt", MeasureUnit::HalfPoints, 24},
+        {"10.5pt", MeasureUnit::HalfPoints, 21},
+        {"18pt", MeasureUnit::HalfPoints, 36},
+        {"1in", MeasureUnit::Emu, 914400},
+        {"0.5pt", MeasureUnit::Emu, 6350},
+        {"12700.4", MeasureUnit::Emu, 12700},
+        {"0.0000000001in", MeasureUnit::Twips, 0},
+        {"42", MeasureUnit::Emu, 42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadMeasure(c.text, c.unit), c.value) << c.text;
+
+    const ConversionContext ctx = loadedContext();
+    EXPECT_EQ(TwipsToPx(ctx, "9634.0"), "642");
+    EXPECT_EQ(TwipsToPx(ctx, "1in"), "96");
+    EXPECT_EQ(TwipsToPx(ctx, "0.0"), "0");
+    EXPECT_EQ(TwipsToPx(ctx, "0.4"), "0");
+    EXPECT_EQ(TwipsToPx(ctx, "1.0"), "1");
+    EXPECT_EQ(HalfPointsToPx("12pt"), "16px");
+    EXPECT_EQ(HalfPointsToPx("18pt"), "24px");
+    EXPECT_EQ(EmuToPx("1in"), "96");
 }
 
 TEST(UnitsTest, AttrValueTakesTheFirstOccurrence) {

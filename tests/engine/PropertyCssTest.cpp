@@ -29,8 +29,17 @@ TEST(PropertyCssTest, ParagraphPropertiesTable) {
         {R"(<ind hanging="7" firstLine="720"/>)", "text-indent:-1px;"},
         {R"(<jc val="both"/>)", "text-align:justify;"},
         {R"(<jc val="center"/>)", "text-align:center;"},
-        {R"(<shd val="clear" color="auto" fill="FF0000"/>)", "background-color:#eeeeee;"},
+        // Shading paints its fill; a clear or missing pattern over an automatic fill paints nothing;
+        // a solid pattern paints the pattern colour, "auto" the automatic shade.
+        {R"(<shd val="clear" color="auto" fill="FF0000"/>)", "background-color:FF0000;"},
+        {R"(<shd val="clear" color="auto" fill="auto"/>)", ""},
+        {R"(<shd val="clear" color="FF0000"/>)", ""},
+        {R"(<shd val="nil" fill="FF0000"/>)", ""},
+        {R"(<shd color="auto" fill="00FF00"/>)", "background-color:00FF00;"},
         {R"(<shd val="solid" color="00FF00" fill="auto"/>)", "background-color:00FF00;"},
+        {R"(<shd val="solid" color="auto" fill="FF0000"/>)", "background-color:#eeeeee;"},
+        {R"(<shd val="pct10" color="auto" fill="auto"/>)", "background-color:#eeeeee;"},
+        {R"(<shd val="pct10" color="auto" fill="0000FF"/>)", "background-color:0000FF;"},
         {R"(<spacing before="240" after="120" line="240" lineRule="auto"/>)",
          "margin-top:16px;margin-bottom:8px;line-height:16px;"},
         {R"(<spacing line="360" lineRule="exact"/>)", "line-height:24px;"},
@@ -45,8 +54,8 @@ TEST(PropertyCssTest, ParagraphPropertiesTable) {
 
 TEST(PropertyCssTest, SlotsKeepTheirPlaceWhateverTheSourceOrder) {
     const ConversionContext ctx = loadedContext();
-    const DeclarationSlots slots =
-        PropertiesToCss(ctx, R"(<shd color="auto"/><jc val="right"/><sz val="20"/><rFonts ascii="X"/>)", false);
+    const DeclarationSlots slots = PropertiesToCss(
+        ctx, R"(<shd val="solid" color="auto"/><jc val="right"/><sz val="20"/><rFonts ascii="X"/>)", false);
     EXPECT_EQ(slots[kSlotFontFamily], "font-family:'X';");
     EXPECT_EQ(slots[kSlotFontSize], "font-size:13px;");
     EXPECT_EQ(slots[kSlotAlign], "text-align:right;");
@@ -88,8 +97,8 @@ TEST(PropertyCssTest, BorderGroupsTable) {
 
 TEST(PropertyCssTest, NonIntegerMeasuresRaise) {
     const ConversionContext ctx = loadedContext();
-    EXPECT_THROW(PropertiesToCss(ctx, R"(<sz val="18pt"/>)", false), EConvertError);
-    EXPECT_THROW(IndentToCss(ctx, R"( left="1in")"), EConvertError);
+    EXPECT_THROW(PropertiesToCss(ctx, R"(<sz val="18px"/>)", false), EConvertError);
+    EXPECT_THROW(IndentToCss(ctx, R"( left="1 in")"), EConvertError);
     EXPECT_THROW(BorderCss(ctx, R"(<top val="single" sz="x" color="0"/>)"), EConvertError);
 }
 

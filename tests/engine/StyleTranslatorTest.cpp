@@ -96,10 +96,10 @@ TEST(StyleTranslatorTest, EmptyOrBrokenStylePartsAndBadValues) {
     EXPECT_TRUE(withStyles("R").styleTable.empty());
     EXPECT_EQ(withStyles(R"(<style type="paragraph"><rPr><sz val="24"/></rPr></style>)").styleTable.at(0).styleId, "");
     try {
-        withStyles(R"(<style type="paragraph" styleId="H"><pPr><spacing before="18pt" after="4pt"/></pPr></style>)");
+        withStyles(R"(<style type="paragraph" styleId="H"><pPr><spacing before="18px" after="4pt"/></pPr></style>)");
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'18pt' is not a valid integer value");
+        EXPECT_STREQ(e.what(), "'18px' is not a valid integer value");
     }
 }
 

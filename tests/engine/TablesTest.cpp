@@ -104,6 +104,24 @@ TEST(TablesTest, EachTableHasItsOwnWidth) {
     EXPECT_EQ(page, "<table width=50%></table><table align=left></table>");
 }
 
+// Widths as newer writers spell them: a percentage, a fraction, a universal measure.
+TEST(TablesTest, WidthsWithPercentFractionsAndUnits) {
+    const ConversionContext ctx = [] {
+        ConversionContext c;
+        c.twipsPerPixel = 15;
+        return c;
+    }();
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(<tblW w="50%" type="pct"/>)", "50%"},     {R"(<tblW w="33.5%" type="pct"/>)", "34%"},
+        {R"(<tblW w="2500.0" type="pct"/>)", "50%"},  {R"(<tblW w="9634.0" type="dxa"/>)", "642px"},
+        {R"(<tblW w="6.5in" type="dxa"/>)", "624px"}, {R"(<tblW w="0pt" type="auto"/>)", ""},
+        {R"(<tblW w="0.0" type="dxa"/>)", ""},        {R"(<tblW w="0%" type="pct"/>)", ""},
+    };
+    for (const auto& [tag, width] : cases)
+        EXPECT_EQ(TableWidth(ctx, tag), width) << tag;
+    EXPECT_THROW(TableWidth(ctx, R"(<tblW w="half%" type="pct"/>)"), EConvertError);
+}
+
 TEST(TablesTest, StyleDefinitionIsTheBodyOfTheStyleElement) {
     const ConversionContext ctx = loadedContext("");
     EXPECT_EQ(StyleDefinition(ctx, "TableNormal").substr(0, 26), R"(<name val="Normal Table"/>)");
@@ -342,7 +360,7 @@ TEST(TablesTest, MergedCellsPassMarksStartsAndSpansForTheCellStep) {
 TEST(TablesTest, NonNumericSpanInAMergedRowFailsTheDocument) {
     const std::string start = std::string("A|") + R"(<gridSpan val="two"/>)" + kRestart;
     EXPECT_THROW(tablePass("<tbl>" + rows({{start.c_str()}}) + "</tbl>"), EConvertError);
-    EXPECT_THROW(tableStartTag(R"(<tblW w="100%" type="pct"/>)"), EConvertError);
+    EXPECT_THROW(tableStartTag(R"(<tblW w="100 %" type="pct"/>)"), EConvertError);
 }
 
 TEST(TablesTest, DocumentWithoutTablesIsUnchanged) {
