@@ -384,7 +384,18 @@ std::string cellCss(const ConversionContext& ctx, const std::string& element) {
     const std::string name = tagName(element);
     const std::string w = AttrValue(element, "w");
     const std::string val = AttrValue(element, "val");
-    const std::string fill = AttrValue(element, "fill") == "auto" ? ctx.autoShadeColor : AttrValue(element, "fill");
+    // Shading: a nil pattern paints nothing, a clear one (or none) its fill unless that is automatic,
+    // a solid one its pattern colour, any other its fill or else its pattern colour; an automatic
+    // colour that is painted is the automatic shade.
+    std::string fill;
+    if (val != "nil") {
+        const std::string ownFill = AttrValue(element, "fill") == "auto" ? "" : AttrValue(element, "fill");
+        fill = val.empty() || val == "clear"       ? ownFill
+               : val == "solid" || ownFill.empty() ? AttrValue(element, "color")
+                                                   : ownFill;
+        if (fill == "auto")
+            fill = ctx.autoShadeColor;
+    }
     if (name == "tcW")
         return w.empty() || w == "0" ? "" : "width:" + TwipsToPx(ctx, w) + "px;";
     if (name == "shd" && !fill.empty() && fill != "FFFFFF")
@@ -762,6 +773,9 @@ const std::vector<std::string_view> kTableFragments = {
     "<shd val=\"clear\" fill=\"FF0000\"/>",
     "<shd fill=\"FFFFFF\"/>",
     "<shd fill=\"ffffff\"/>",
+    "<shd val=\"nil\" fill=\"00FF00\"/>",
+    "<shd val=\"solid\" color=\"00FF00\"/>",
+    "<shd val=\"pct10\" color=\"auto\"/>",
     "<tcBorders>",
     "</tcBorders>",
     "<tcMar><top w=\"100\"/><left w=\"50\"/></tcMar>",

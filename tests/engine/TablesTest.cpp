@@ -139,8 +139,12 @@ TEST(TablesTest, CellStyle) {
         {R"(<tcW type="auto"/>)", "<td>"},
         {R"(<shd val="clear" color="auto" fill="FFFFFF"/>)", "<td>"},
         {R"(<shd val="clear" color="auto" fill="ffffff"/>)", R"(<td style="background-color:#ffffff;">)"},
-        {R"(<shd val="clear" color="auto" fill="auto"/>)", R"(<td style="background-color:#eeeeee;">)"},
-        {R"(<shd val="solid" color="FF0000"/>)", "<td>"},
+        // An automatic fill under a clear pattern, or a nil pattern, paints nothing; a solid pattern
+        // paints its pattern colour.
+        {R"(<shd val="clear" color="auto" fill="auto"/>)", "<td>"},
+        {R"(<shd val="nil" fill="FF0000"/>)", "<td>"},
+        {R"(<shd val="solid" color="FF0000"/>)", R"(<td style="background-color:#FF0000;">)"},
+        {R"(<shd val="solid" color="auto" fill="auto"/>)", R"(<td style="background-color:#eeeeee;">)"},
         {R"(<shd val="clear" fill="red"/>)", R"(<td style="background-color:red;">)"},
         {R"(<vAlign val="center"/>)", R"(<td style=" vertical-align:center;">)"},
         {R"(<vAlign val=""/>)", R"(<td style="vertical-align:top;">)"},
