@@ -39,6 +39,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -56,6 +59,22 @@ enum Column { kNameColumn, kSourceSizeColumn, kTargetSizeColumn, kStatusColumn, 
 constexpr char kNothingChecked[] = "No document is checked: nothing was converted.";
 // Follows the plain cause of a failed row whose earlier page is still on disk.
 constexpr char kEarlierPageKept[] = "; the page on disk is the old one";
+
+// Connects signal of each sender to its handler on receiver (handlers take no arguments).
+template <class Sender, class Signal, class Receiver>
+void connectEach(Signal signal, Receiver* receiver,
+                 std::initializer_list<std::pair<Sender*, void (Receiver::*)()>> handlers) {
+    for (const auto& [sender, handler] : handlers)
+        QObject::connect(sender, signal, receiver, handler);
+}
+
+// A strip of the window, as wide as its parent and height pixels high, named name.
+QWidget* fixedHeightStrip(QWidget* parent, const char* name, int height) {
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QString::fromLatin1(name));
+    strip->setFixedHeight(height);
+    return strip;
+}
 
 QString title() {
     return QString::fromLatin1(kApplicationTitle);
@@ -127,9 +146,7 @@ void TForm1::buildWindow() {
     column->addSpacing(4);
 
     // The tool band: source and destination on the left, the options on the right.
-    auto* band = new QWidget(central);
-    band->setObjectName(QStringLiteral("Panel1"));
-    band->setFixedHeight(60);
+    auto* band = fixedHeightStrip(central, "Panel1", 60);
     auto* grid = new QGridLayout(band);
     grid->setContentsMargins(6, 2, 6, 4);
     grid->setHorizontalSpacing(6);
@@ -206,9 +223,7 @@ void TForm1::buildWindow() {
     column->addWidget(m_list, 1);
 
     // The status bar: document gauge, status line, batch progress, help.
-    auto* status = new QWidget(central);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setFixedHeight(24);
+    auto* status = fixedHeightStrip(central, "StatusBar1", 24);
     auto* row = new QHBoxLayout(status);
     row->setContentsMargins(3, 2, 3, 2);
     row->setSpacing(6);
@@ -242,23 +257,20 @@ void TForm1::buildWindow() {
 
     setCentralWidget(central);
     resize(605, 407);
-    setTabOrder(m_btnOpen, m_btnConv);
-    setTabOrder(m_btnConv, m_btnSaveto);
-    setTabOrder(m_btnSaveto, m_inDes);
-    setTabOrder(m_inDes, m_btnLook);
-    setTabOrder(m_btnLook, m_chkOpt);
-    setTabOrder(m_chkOpt, m_chkPage);
-    setTabOrder(m_chkPage, m_btnAbout);
-    setTabOrder(m_btnAbout, m_list);
+    QWidget* const tabOrder[] = {m_btnOpen, m_btnConv, m_btnSaveto, m_inDes, m_btnLook,
+                                 m_chkOpt,  m_chkPage, m_btnAbout,  m_list};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    connect(m_btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
-    connect(m_btnConv, &QPushButton::clicked, this, &TForm1::btnConvClick);
-    connect(m_btnSaveto, &QPushButton::clicked, this, &TForm1::btnSavetoClick);
-    connect(m_btnLook, &QPushButton::clicked, this, &TForm1::btnLookClick);
-    connect(m_chkOpt, &QCheckBox::clicked, this, &TForm1::chkOptClick);
-    connect(m_chkPage, &QCheckBox::clicked, this, &TForm1::chkPageClick);
-    connect(m_btnAbout, &QPushButton::clicked, this, &TForm1::btnAboutClick);
-    connect(m_btnHelp, &QToolButton::clicked, this, &TForm1::btnHelpClick);
+    connectEach<QAbstractButton>(&QAbstractButton::clicked, this,
+                                 {{m_btnOpen, &TForm1::btnOpenClick},
+                                  {m_btnConv, &TForm1::btnConvClick},
+                                  {m_btnSaveto, &TForm1::btnSavetoClick},
+                                  {m_btnLook, &TForm1::btnLookClick},
+                                  {m_chkOpt, &TForm1::chkOptClick},
+                                  {m_chkPage, &TForm1::chkPageClick},
+                                  {m_btnAbout, &TForm1::btnAboutClick},
+                                  {m_btnHelp, &TForm1::btnHelpClick}});
 }
 
 void TForm1::buildMenu() {
@@ -292,11 +304,12 @@ void TForm1::buildMenu() {
     help->menuAction()->setVisible(false);
     bar->hide();
 
-    connect(m_open1, &QAction::triggered, this, &TForm1::Open1Click);
-    connect(m_exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(m_convert1, &QAction::triggered, this, &TForm1::Convert1Click);
-    connect(m_about1, &QAction::triggered, this, &TForm1::About1Click);
-    connect(m_helpFile1, &QAction::triggered, this, &TForm1::HelpFile1Click);
+    connectEach<QAction>(&QAction::triggered, this,
+                         {{m_open1, &TForm1::Open1Click},
+                          {m_exit1, &TForm1::Exit1Click},
+                          {m_convert1, &TForm1::Convert1Click},
+                          {m_about1, &TForm1::About1Click},
+                          {m_helpFile1, &TForm1::HelpFile1Click}});
 }
 
 // ---- The batch driver ---------------------------------------------------------------------------

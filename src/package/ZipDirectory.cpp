@@ -33,6 +33,33 @@ bool addChecked(std::uint64_t a, std::uint64_t b, std::uint64_t& sum) {
     return sum >= a;
 }
 
+// A field of the end record holding its maximum value stands for the wider one of the ZIP64
+// record, which then replaces it.
+template <class Field, class Max, class Wide>
+void takeWideAtMax(Field& field, Max max, Wide wide) {
+    if (field == max)
+        field = wide;
+}
+
+// Reads the fixed part of a file header of the given kind at pos into h (room for layout.size
+// bytes) and fills the fields both kinds of header share. False, with entry untouched, when the
+// archive ends inside the header or the signature is not the header's.
+bool readFileHeader(ZipArchiveFile& archive, std::uint64_t pos, const FileHeaderLayout& layout, unsigned char* h,
+                    TZipHeaderInfo& entry) {
+    if (archive.ReadAt(pos, h, layout.size) != layout.size || le32(h) != layout.signature)
+        return false;
+    entry.versionNeeded = le16(h + layout.versionNeeded);
+    entry.flags = le16(h + layout.flags);
+    entry.compressionMethod = le16(h + layout.method);
+    entry.lastModFileTimeDate = le32(h + layout.timeDate);
+    entry.crc32 = le32(h + layout.crc);
+    entry.compressedSize = le32(h + layout.compressedSize);
+    entry.uncompressedSize = le32(h + layout.uncompressedSize);
+    entry.fileNameLength = le16(h + layout.nameLength);
+    entry.extraFieldLength = le16(h + layout.extraLength);
+    return true;
+}
+
 void splitName(const std::string& name, TZipHeaderInfo& entry) {
     auto slash = name.rfind('/');
     if (slash == std::string::npos) {
@@ -167,18 +194,12 @@ bool TZipReader::findEndCentral() {
             end.zip64RecordSize = le64(z + kZeRecordSize);
             end.zip64VersionMadeBy = le16(z + kZeVersionMadeBy);
             end.zip64VersionNeeded = le16(z + kZeVersionNeeded);
-            if (end.thisDisk == kMax16)
-                end.thisDisk = le32(z + kZeThisDisk);
-            if (end.cdStartDisk == kMax16)
-                end.cdStartDisk = le32(z + kZeCdStartDisk);
-            if (end.entriesThisDisk == kMax16)
-                end.entriesThisDisk = le64(z + kZeEntriesThisDisk);
-            if (end.totalEntries == kMax16)
-                end.totalEntries = le64(z + kZeTotalEntries);
-            if (end.cdSize == kMax32)
-                end.cdSize = le64(z + kZeCdSize);
-            if (end.cdOffset == kMax32)
-                end.cdOffset = le64(z + kZeCdOffset);
+            takeWideAtMax(end.thisDisk, kMax16, le32(z + kZeThisDisk));
+            takeWideAtMax(end.cdStartDisk, kMax16, le32(z + kZeCdStartDisk));
+            takeWideAtMax(end.entriesThisDisk, kMax16, le64(z + kZeEntriesThisDisk));
+            takeWideAtMax(end.totalEntries, kMax16, le64(z + kZeTotalEntries));
+            takeWideAtMax(end.cdSize, kMax32, le64(z + kZeCdSize));
+            takeWideAtMax(end.cdOffset, kMax32, le64(z + kZeCdOffset));
         }
     }
     return end.thisDisk >= end.cdStartDisk;
@@ -186,18 +207,9 @@ bool TZipReader::findEndCentral() {
 
 bool TZipReader::readCentralHeader(std::uint64_t& pos, TZipHeaderInfo& entry) {
     unsigned char h[kCentralSize];
-    if (m_archive->ReadAt(pos, h, kCentralSize) != kCentralSize || le32(h) != kCentralSig)
+    if (!readFileHeader(*m_archive, pos, kCentralLayout, h, entry))
         return false;
     entry.versionMadeBy = le16(h + kChVersionMadeBy);
-    entry.versionNeeded = le16(h + kChVersionNeeded);
-    entry.flags = le16(h + kChFlags);
-    entry.compressionMethod = le16(h + kChMethod);
-    entry.lastModFileTimeDate = le32(h + kChTimeDate);
-    entry.crc32 = le32(h + kChCrc);
-    entry.compressedSize = le32(h + kChCompressedSize);
-    entry.uncompressedSize = le32(h + kChUncompressedSize);
-    entry.fileNameLength = le16(h + kChNameLength);
-    entry.extraFieldLength = le16(h + kChExtraLength);
     entry.fileCommentLength = le16(h + kChCommentLength);
     entry.diskNumberStart = le16(h + kChDiskStart);
     entry.internalAttributes = le16(h + kChInternalAttributes);
@@ -292,18 +304,9 @@ bool TZipReader::recoveryScan() {
     std::uint64_t count = 0;
     for (;;) {
         unsigned char h[kLocalSize];
-        if (m_archive->ReadAt(pos, h, kLocalSize) != kLocalSize || le32(h) != kLocalSig)
-            break;
         TZipHeaderInfo entry;
-        entry.versionNeeded = le16(h + kLhVersionNeeded);
-        entry.flags = le16(h + kLhFlags);
-        entry.compressionMethod = le16(h + kLhMethod);
-        entry.lastModFileTimeDate = le32(h + kLhTimeDate);
-        entry.crc32 = le32(h + kLhCrc);
-        entry.compressedSize = le32(h + kLhCompressedSize);
-        entry.uncompressedSize = le32(h + kLhUncompressedSize);
-        entry.fileNameLength = le16(h + kLhNameLength);
-        entry.extraFieldLength = le16(h + kLhExtraLength);
+        if (!readFileHeader(*m_archive, pos, kLocalLayout, h, entry))
+            break;
         entry.relativeOffset = pos;
         std::string raw(entry.fileNameLength, '\0');
         if (m_archive->ReadAt(pos + kLocalSize, raw.data(), raw.size()) != raw.size())

@@ -76,6 +76,29 @@ inline constexpr std::size_t kLhExtraLength = 28;
 // Bytes of the data descriptor skipped after an entry's data when kFlagDataDescriptor is set.
 inline constexpr std::size_t kDataDescriptorSize = 16;
 
+// The fields a central directory file header and a local file header have in common, with their
+// offsets in one kind of header; the central header has "version made by" in front, so its
+// offsets are those of the local header plus 2.
+struct FileHeaderLayout {
+    std::uint32_t signature;
+    std::size_t size;
+    std::size_t versionNeeded;
+    std::size_t flags;
+    std::size_t method;
+    std::size_t timeDate;
+    std::size_t crc;
+    std::size_t compressedSize;
+    std::size_t uncompressedSize;
+    std::size_t nameLength;
+    std::size_t extraLength;
+};
+inline constexpr FileHeaderLayout kCentralLayout{
+    kCentralSig, kCentralSize,      kChVersionNeeded,    kChFlags,      kChMethod,     kChTimeDate,
+    kChCrc,      kChCompressedSize, kChUncompressedSize, kChNameLength, kChExtraLength};
+inline constexpr FileHeaderLayout kLocalLayout{kLocalSig,           kLocalSize,    kLhVersionNeeded, kLhFlags,
+                                               kLhMethod,           kLhTimeDate,   kLhCrc,           kLhCompressedSize,
+                                               kLhUncompressedSize, kLhNameLength, kLhExtraLength};
+
 // Extra field records: tag (2), data size (2), data.
 inline constexpr std::size_t kExtraHeaderSize = 4;
 inline constexpr std::uint16_t kZip64ExtraTag = 0x0001;

@@ -20,6 +20,7 @@
 #include "text/Errors.h"
 #include "text/StrUtils.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -30,68 +31,66 @@
 
 namespace quillet {
 
+// A message text fixed when the program is built, written as a string literal where an error class
+// names it (FixedMessageError<Base, "text">); deliberately not explicit so the literal converts.
+template <std::size_t N>
+struct FixedText {
+    char text[N];
+    constexpr FixedText(const char (&literal)[N]) {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = literal[i];
+    }
+};
+
+// An error of class Base that always carries the message Text. Each error class below derives
+// from one and stays a class of its own, so two errors with the same text are still caught apart.
+template <class Base, FixedText Text>
+class FixedMessageError : public Base {
+public:
+    FixedMessageError() : Base(Text.text) {}
+};
+
 // Base of every error the reader raises itself.
 class EZipReaderError : public Error {
 public:
     using Error::Error;
 };
 
-// The archive has no end of central directory record ("Incomplete Zip File").
-class EIncompleteZip : public EZipReaderError {
-public:
-    EIncompleteZip() : EZipReaderError("Incomplete Zip File") {}
-};
+// The archive has no end of central directory record.
+class EIncompleteZip : public FixedMessageError<EZipReaderError, "Incomplete Zip File"> {};
 
-// The archive is taken as not being a ZIP file at all ("Not a valid zip file!"); only raised with
-// IncompleteZipMode izAssumeNotAZip.
-class ENotAZipFile : public EZipReaderError {
-public:
-    ENotAZipFile() : EZipReaderError("Not a valid zip file!") {}
-};
+// The archive is taken as not being a ZIP file at all; only raised with IncompleteZipMode
+// izAssumeNotAZip.
+class ENotAZipFile : public FixedMessageError<EZipReaderError, "Not a valid zip file!"> {};
 
 // The central directory is damaged and could not be rebuilt from the local headers.
-class EBadZipFile : public EZipReaderError {
-public:
-    EBadZipFile() : EZipReaderError("Not a valid zip file!") {}
-};
+class EBadZipFile : public FixedMessageError<EZipReaderError, "Not a valid zip file!"> {};
 
-// Two entries claim the same disk and local header offset ("Duplicate Object index").
-class EDuplicateObjectIndex : public EZipReaderError {
-public:
-    EDuplicateObjectIndex() : EZipReaderError("Duplicate Object index") {}
-};
+// Two entries claim the same disk and local header offset.
+class EDuplicateObjectIndex : public FixedMessageError<EZipReaderError, "Duplicate Object index"> {};
 
 // The archive ends before an entry's data (or its local header) does.
-class EFatalUnzipError : public EZipReaderError {
-public:
-    EFatalUnzipError() : EZipReaderError("Premature end of file reached") {}
-};
+class EFatalUnzipError : public FixedMessageError<EZipReaderError, "Premature end of file reached"> {};
 
 // An output file accepted fewer bytes than were written to it. cause() holds the operating
 // system's reason ("No space left on device"), empty when it is not known.
-class ECantWriteUCF : public EZipReaderError {
+class ECantWriteUCF : public FixedMessageError<EZipReaderError, "Cant write uncompressed file"> {
 public:
-    ECantWriteUCF() : EZipReaderError("Cant write uncompressed file") {}
-    explicit ECantWriteUCF(std::string cause) : ECantWriteUCF() { m_cause = std::move(cause); }
+    ECantWriteUCF() = default;
+    explicit ECantWriteUCF(std::string cause) : m_cause(std::move(cause)) {}
     const std::string& cause() const noexcept { return m_cause; }
 
 private:
     std::string m_cause;
 };
 
-// A stop was requested (platform::RequestStop) while the reader was working ("User Aborted
-// Operation"). The archive is closed; files written before stay, the one being written is removed.
-class EUserCanceled : public EZipReaderError {
-public:
-    EUserCanceled() : EZipReaderError("User Aborted Operation") {}
-};
+// A stop was requested (platform::RequestStop) while the reader was working. The archive is
+// closed; files written before stay, the one being written is removed.
+class EUserCanceled : public FixedMessageError<EZipReaderError, "User Aborted Operation"> {};
 
 // An entry produced more bytes than its declared uncompressed size. Handled inside the reader (the
 // entry's file is deleted); never reaches the caller.
-class EBiggerThanUncompressed : public EZipReaderError {
-public:
-    EBiggerThanUncompressed() : EZipReaderError("File is larger than uncompressed size!") {}
-};
+class EBiggerThanUncompressed : public FixedMessageError<EZipReaderError, "File is larger than uncompressed size!"> {};
 
 // The entries of one package declare more uncompressed bytes than MaxTotalUncompressed allows. The
 // message names the entry and the limit.
@@ -119,11 +118,8 @@ public:
     using Error::Error;
 };
 
-// zlib rejected an entry's deflate data ("error").
-class EZCompressionError : public EZLibError {
-public:
-    EZCompressionError() : EZLibError("error") {}
-};
+// zlib rejected an entry's deflate data.
+class EZCompressionError : public FixedMessageError<EZLibError, "error"> {};
 
 // What ExtractAll does when a file already exists at an entry's target path. Prompt asks nobody (no
 // prompt handler exists) and keeps the existing file, like Never.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +232,49 @@ TEST(DosDateTime, OutOfRangeFieldsAreClampedOthersKept) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClampDosDateTime(c.in), c.out) << std::hex << c.in;
+}
+
+// Each error with a fixed text carries exactly that text and is caught through its base, and the
+// two errors sharing "Not a valid zip file!" are still caught apart.
+TEST(ZipReaderErrors, FixedTextsAndCatchingByClass) {
+    struct Case {
+        std::function<void()> raise;
+        const char* text;
+    } cases[] = {
+        {[] { throw EIncompleteZip(); }, "Incomplete Zip File"},
+        {[] { throw ENotAZipFile(); }, "Not a valid zip file!"},
+        {[] { throw EBadZipFile(); }, "Not a valid zip file!"},
+        {[] { throw EDuplicateObjectIndex(); }, "Duplicate Object index"},
+        {[] { throw EFatalUnzipError(); }, "Premature end of file reached"},
+        {[] { throw ECantWriteUCF(); }, "Cant write uncompressed file"},
+        {[] { throw ECantWriteUCF("No space left on device"); }, "Cant write uncompressed file"},
+        {[] { throw EUserCanceled(); }, "User Aborted Operation"},
+        {[] { throw EBiggerThanUncompressed(); }, "File is larger than uncompressed size!"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing raised for " << c.text;
+        } catch (const EZipReaderError& e) {
+            EXPECT_EQ(e.message(), c.text);
+            EXPECT_STREQ(e.what(), c.text);
+        }
+    }
+    try {
+        throw EZCompressionError();
+    } catch (const EZLibError& e) {
+        EXPECT_EQ(e.message(), "error");
+    }
+    EXPECT_EQ(ECantWriteUCF("No space left on device").cause(), "No space left on device");
+    EXPECT_EQ(ECantWriteUCF().cause(), "");
+    EXPECT_THROW(
+        {
+            try {
+                throw EBadZipFile();
+            } catch (const ENotAZipFile&) {
+            }
+        },
+        EBadZipFile);
 }
 
 // ---- The end record -----------------------------------------------------------------------------
