@@ -30,8 +30,9 @@ inline constexpr std::string_view kBigFileWarning =
     "Warning: Big file in list, conversion may be slow, please be patient.";
 // The status a document's conversion begins with, followed by the source path.
 inline constexpr std::string_view kOpeningStatus = "Opening ";
-// Sources above this size get the big-file warning.
-inline constexpr std::int64_t kBigFileBytes = 512000;
+// Sources above this size get the big-file warning: 16 MiB, where a conversion takes seconds rather
+// than a blink (a 2.4 MB document converts in about 0.4 s, so about 6 MB a second).
+inline constexpr std::int64_t kBigFileBytes = 16 * 1024 * 1024;
 
 // A size as the list shows it: kilobytes of 1024 bytes, rounded to the nearest (a half rounds up),
 // and at least 1 KB for a file that is not empty. 5120 bytes give "5 KB", 1 byte gives "1 KB",

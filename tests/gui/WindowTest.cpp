@@ -348,8 +348,8 @@ private Q_SLOTS:
     void bigFileWarning_data() {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("exactly 512000 bytes") << qint64(512000) << false;
-        QTest::newRow("512001 bytes") << qint64(512001) << true;
+        QTest::newRow("exactly 16 MiB") << qint64(16 * 1024 * 1024) << false;
+        QTest::newRow("16 MiB and a byte") << qint64(16 * 1024 * 1024 + 1) << true;
     }
     void bigFileWarning() {
         QFETCH(qint64, size);
