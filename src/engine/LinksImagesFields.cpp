@@ -173,6 +173,26 @@ void replaceHyperlinks(std::string& text, RelationshipTargets& targets, bool wit
         text = out->finish();
 }
 
+// Rewrites, in place, the tags that opener (letters in either case) begins, each from its "<"
+// through the first ">" after the opener. rewrite(edit, at, close) is given the offsets of the
+// tag's "<" and ">"; it either edits the text and returns the offset of the last byte it
+// replaced, where the walk resumes after, or returns kNone to leave the tag, and the walk resumes
+// one byte after its "<". The walk stops at the first opener without a ">" after it.
+template <typename Rewrite>
+void rewriteTagsInPlace(std::string& text, std::string_view opener, Rewrite rewrite) {
+    const std::string_view in(text);
+    ForwardFinder tagEnd(in, ">");
+    InPlaceEdit edit(text);
+    for (std::size_t at = FindLiteralFolded(in, opener); at != kNone;) {
+        const std::size_t close = tagEnd.from(at + opener.size());
+        if (close == kNone)
+            break;
+        const std::size_t last = rewrite(edit, at, close);
+        at = FindLiteralFolded(in, opener, last == kNone ? at + 1 : last + 1);
+    }
+    edit.finish();
+}
+
 // The pattern <bookmarkStart[^>]*? name="([^"]*)"[^>]*/> (letters in either case) replaced by
 // <a name="$1"/>, in place: the anchor is always shorter than the element it replaces.
 void replaceBookmarkStarts(std::string& text) {
@@ -181,64 +201,42 @@ void replaceBookmarkStarts(std::string& text) {
     constexpr std::string_view kAnchorStart = "<a name=\"";
     constexpr std::string_view kAnchorEnd = "\"/>";
     const std::string_view in(text);
-    ForwardFinder tagEnd(in, ">");
-    InPlaceEdit edit(text);
-    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
-        const std::size_t close = tagEnd.from(at + kStart.size());
-        if (close == kNone)
-            break;
+    rewriteTagsInPlace(text, kStart, [&](InPlaceEdit& edit, std::size_t at, std::size_t close) {
         // The name attribute must start in the tag; its value may run past the tag's ">", and
         // the element then ends at the first ">" after the value.
         const std::string_view tag = in.substr(0, close);
-        std::size_t end = kNone;
-        std::size_t value = kNone;
-        std::size_t valueEnd = kNone;
         for (std::size_t name = FindLiteralFolded(tag, kName, at + kStart.size()); name != kNone;
              name = FindLiteralFolded(tag, kName, name + 1)) {
-            value = name + kName.size();
-            valueEnd = FindByte(in, value, '"');
+            const std::size_t value = name + kName.size();
+            const std::size_t valueEnd = FindByte(in, value, '"');
             if (valueEnd == kNone)
-                break;
-            const std::size_t elementEnd = valueEnd < close ? close : FindByte(in, valueEnd + 1, '>');
-            if (elementEnd != kNone && elementEnd >= valueEnd + 2 && in[elementEnd - 1] == '/') {
-                end = elementEnd;
-                break;
+                return kNone;
+            const std::size_t end = valueEnd < close ? close : FindByte(in, valueEnd + 1, '>');
+            if (end != kNone && end >= valueEnd + 2 && in[end - 1] == '/') {
+                // The value moves towards the front: what is written before it, the anchor's
+                // start, is shorter than the element's name and the attribute name before it.
+                edit.keep(at);
+                edit.put(kAnchorStart);
+                edit.put(in.substr(value, valueEnd - value));
+                edit.put(kAnchorEnd);
+                edit.skipTo(end + 1);
+                return end;
             }
         }
-        if (end == kNone) {
-            at = FindLiteralFolded(in, kStart, at + 1);
-            continue;
-        }
-        // The value moves towards the front: what is written before it, the anchor's start, is
-        // shorter than the element's name and the attribute name that stood before it.
-        edit.keep(at);
-        edit.put(kAnchorStart);
-        edit.put(in.substr(value, valueEnd - value));
-        edit.put(kAnchorEnd);
-        edit.skipTo(end + 1);
-        at = FindLiteralFolded(in, kStart, end + 1);
-    }
-    edit.finish();
+        return kNone;
+    });
 }
 
 // The pattern <bookMark[^>]+/> (letters in either case) deleted, in place.
 void deleteBookmarkTags(std::string& text) {
     constexpr std::string_view kStart = "<bookmark";
     const std::string_view in(text);
-    ForwardFinder tagEnd(in, ">");
-    InPlaceEdit edit(text);
-    for (std::size_t at = FindLiteralFolded(in, kStart); at != kNone;) {
-        const std::size_t close = tagEnd.from(at + kStart.size());
-        if (close == kNone)
-            break;
-        if (close < at + kStart.size() + 2 || in[close - 1] != '/') {
-            at = FindLiteralFolded(in, kStart, at + 1);
-            continue;
-        }
+    rewriteTagsInPlace(text, kStart, [&](InPlaceEdit& edit, std::size_t at, std::size_t close) {
+        if (close < at + kStart.size() + 2 || in[close - 1] != '/')
+            return kNone;
         edit.replace(at, close + 1);
-        at = FindLiteralFolded(in, kStart, close + 1);
-    }
-    edit.finish();
+        return close;
+    });
 }
 
 // The image element for one drawing element: source, horizontal alignment, and width and height

@@ -39,35 +39,39 @@ DeclarationSlots PropertiesToCss(const ConversionContext& ctx, std::string_view 
     return slots;
 }
 
+namespace {
+
+// Appends the declaration property (its name, the colon and any sign) with a twips value in
+// pixels, when the value is there.
+void appendTwipsAsPx(std::string& css, const ConversionContext& ctx, std::string_view property,
+                     std::string_view twips) {
+    if (twips.empty())
+        return;
+    css += property;
+    css += TwipsToPx(ctx, twips);
+    css += "px;";
+}
+
+} // namespace
+
 std::string IndentToCss(const ConversionContext& ctx, std::string_view ind) {
-    const std::string left = AttrValue(ind, "left");
-    const std::string right = AttrValue(ind, "right");
-    const std::string firstLine = AttrValue(ind, "firstLine");
     const std::string hanging = AttrValue(ind, "hanging");
     std::string css;
-    if (!left.empty())
-        css += "margin-left:" + TwipsToPx(ctx, left) + "px;";
-    if (!right.empty())
-        css += "margin-right:" + TwipsToPx(ctx, right) + "px;";
+    appendTwipsAsPx(css, ctx, "margin-left:", AttrValue(ind, "left"));
+    appendTwipsAsPx(css, ctx, "margin-right:", AttrValue(ind, "right"));
     if (!hanging.empty())
-        css += "text-indent:-" + TwipsToPx(ctx, hanging) + "px;";
-    else if (!firstLine.empty())
-        css += "text-indent:" + TwipsToPx(ctx, firstLine) + "px;";
+        appendTwipsAsPx(css, ctx, "text-indent:-", hanging);
+    else
+        appendTwipsAsPx(css, ctx, "text-indent:", AttrValue(ind, "firstLine"));
     return css;
 }
 
 std::string SpacingToCss(const ConversionContext& ctx, std::string_view spacing) {
-    const std::string before = AttrValue(spacing, "before");
-    const std::string after = AttrValue(spacing, "after");
-    const std::string line = AttrValue(spacing, "line");
     std::string css;
-    if (!before.empty())
-        css += "margin-top:" + TwipsToPx(ctx, before) + "px;";
-    if (!after.empty())
-        css += "margin-bottom:" + TwipsToPx(ctx, after) + "px;";
+    appendTwipsAsPx(css, ctx, "margin-top:", AttrValue(spacing, "before"));
+    appendTwipsAsPx(css, ctx, "margin-bottom:", AttrValue(spacing, "after"));
     // The line value counts as twips whatever its line rule.
-    if (!line.empty())
-        css += "line-height:" + TwipsToPx(ctx, line) + "px;";
+    appendTwipsAsPx(css, ctx, "line-height:", AttrValue(spacing, "line"));
     return css;
 }
 
