@@ -243,6 +243,9 @@ void TForm1::buildWindow() {
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(161);
+    // Like the document gauge, the batch bar shows only while a batch runs, so an idle status line
+    // has the whole width for its messages.
+    m_progress->hide();
     m_btnHelp = new QToolButton(status);
     m_btnHelp->setObjectName(QStringLiteral("btnHelp"));
     m_btnHelp->setAutoRaise(true);
@@ -377,6 +380,7 @@ void TForm1::btnConvClick() {
     m_progress->setValue(1);
     m_gauge->setValue(0);
     m_gauge->show();
+    m_progress->show();
     m_driver->context().pageMargin = m_chkPage->isChecked();
     m_driver->context().optimizeHtml = m_chkOpt->isChecked();
 
@@ -390,6 +394,7 @@ void TForm1::btnConvClick() {
     m_btnLook->setEnabled(true);
     m_btnLook->setFocus();
     m_gauge->hide();
+    m_progress->hide();
     if (m_closeRequested)
         close();
 }

@@ -271,6 +271,7 @@ private Q_SLOTS:
         QCOMPARE(gauge->maximum(), 100);
         QCOMPARE(gauge->width(), 100);
         auto* progress = control<QProgressBar>("Progress1");
+        QVERIFY(!progress->isVisible());
         QCOMPARE(progress->value(), 0);
         QCOMPARE(progress->maximum(), 100);
         QCOMPARE(progress->width(), 161);
