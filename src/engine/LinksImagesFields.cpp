@@ -239,11 +239,35 @@ void deleteBookmarkTags(std::string& text) {
     });
 }
 
+// The target of a drawing's picture: its picture element's embedded picture, else its linked one.
+// Empty when the drawing holds no picture (a shape, a chart, a diagram, a drawn text box) or the
+// relationship has no target.
+std::string_view pictureTarget(std::string_view drawing, RelationshipTargets& targets) {
+    constexpr std::string_view kBlip = "<a:blip";
+    for (std::size_t at = FindLiteral(drawing, kBlip); at != kNone; at = FindLiteral(drawing, kBlip, at + 1)) {
+        if (!IsTagNamed(drawing, at, kBlip.substr(1)))
+            continue;
+        const std::size_t end = FindByte(drawing, at, '>');
+        if (end == kNone)
+            return {};
+        const std::string_view tag = drawing.substr(at, end + 1 - at);
+        const std::string_view embedded = AttributeOf(tag, "r:embed");
+        const std::string_view target = embedded.empty() ? std::string_view() : targets.targetOf(embedded);
+        if (!target.empty())
+            return target;
+        const std::string_view linked = AttributeOf(tag, "r:link");
+        return linked.empty() ? std::string_view() : targets.targetOf(linked);
+    }
+    return {};
+}
+
 // The image element for one drawing element: source, horizontal alignment, and width and height
-// from the extent.
+// from the extent; nothing for a drawing without a picture.
 std::string ImageReplace(std::string_view match, std::string_view mediaWord, const ConversionContext& ctx,
                          RelationshipTargets& targets) {
-    const std::string_view target = targets.targetOf(TextBetween(match, "<a:blip r:embed=\"", "\""));
+    const std::string_view target = pictureTarget(match, targets);
+    if (target.empty())
+        return {};
     const std::string align = TextBetween(match, "<wp:align>", "</wp:align>");
     const std::string extent = SpanBetween(match, "<wp:extent", "/>");
     const std::string cx = AttrValue(extent, "cx");

@@ -142,10 +142,11 @@ void DropCapPass(ConversionContext& ctx);
 // hyperlink elements first, then those with content); bookmark starts become named anchors and
 // every other bookmark element goes. Targets reach the page verbatim.
 void LinkPass(ConversionContext& ctx);
-// Each drawing element becomes an image element with the picture's relationship target as source,
-// its horizontal alignment and its extent in pixels. A source in the package's folder mediaWord
-// ("media/...") is pointed into the page's media folder, OutputBaseName + "." + mediaWord. Raises
-// EConvertError when an extent is not a whole number.
+// Each drawing element becomes an image element with the picture's relationship target as source
+// (its embedded picture, else its linked one), its horizontal alignment and its extent in pixels. A
+// source in the package's folder mediaWord ("media/...") is pointed into the page's media folder,
+// OutputBaseName + "." + mediaWord. A drawing without a picture, or whose picture's relationship has
+// no target, is removed and gives no image. Raises EConvertError when an extent is not a measure.
 void ImagePass(ConversionContext& ctx, std::string_view mediaWord);
 // Treats everything from the first field begin marker to the last field end marker as one field
 // region: instructions go everywhere, the two outer markers and the separators go, every further

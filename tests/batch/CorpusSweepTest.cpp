@@ -48,6 +48,16 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
         for (const char* left : {"<w:", "</w:", "<t>", "</t>", "<proofErr", "<r>", "</r>", "<rPr>", "<pPr>"})
             EXPECT_EQ(page.find(left), std::string::npos) << "left in page: " << left;
 
+        // Every image shows a picture: a file of the page's media folder or an address outside.
+        constexpr std::string_view kImage = "<img src=\"";
+        for (std::size_t at = page.find(kImage); at != std::string::npos; at = page.find(kImage, at + 1)) {
+            const std::size_t begin = at + kImage.size();
+            const std::string src = page.substr(begin, page.find('"', begin) - begin);
+            const bool external = src.find("://") != std::string::npos;
+            EXPECT_TRUE(external || (!src.empty() && fs::is_regular_file(fs::path(output).parent_path() / src)))
+                << "image without its picture: '" << src << "'";
+        }
+
         // Every picture of the package is copied beside the page.
         const fs::path media = driver.workDir() + "word/media";
         if (fs::is_directory(media)) {

@@ -103,7 +103,26 @@ std::string emuToPx(const std::string& emu) {
 void oracleImagePass(ConversionContext& ctx, const std::string& mediaWord) {
     ctx.workText =
         walkAndReplace(ctx.workText, "<drawing>.*?</drawing>", [&](const std::string& match, const std::string&) {
-            std::string src = oracleRelTarget(ctx.relsText, TextBetween(match, "<a:blip r:embed=\"", "\""));
+            // The first picture element's embedded picture, else its linked one; a drawing without
+            // either gives nothing.
+            std::string src;
+            TQvRegEx& regex = ExactRegex();
+            regex.SetPattern("<a:blip[\\s/>][^>]*>");
+            regex.SetSubject(match);
+            if (regex.Match()) {
+                const std::string tag = regex.Submatch(0);
+                for (const char* name : {"r:embed", "r:link"}) {
+                    regex.SetPattern(std::string("\\s") + name + "=(\"[^\"]*\"|'[^']*')");
+                    regex.SetSubject(tag);
+                    const std::string id =
+                        regex.Match() ? regex.Submatch(1).substr(1, regex.Submatch(1).size() - 2) : "";
+                    src = id.empty() ? "" : oracleRelTarget(ctx.relsText, id);
+                    if (!src.empty())
+                        break;
+                }
+            }
+            if (src.empty())
+                return std::string();
             // Only a target in the package's media folder is pointed into the page's.
             if (LeftStr(src, static_cast<Pos>(mediaWord.size()) + 1) == mediaWord + "/")
                 src = ctx.outputBaseName + "." + src;
@@ -261,6 +280,9 @@ const std::vector<std::string_view> kImagePieces = {
     "<a:blip r:embed=\"rId3\">",
     "<a:blip r:embed=\"rId1\"/>",
     "<a:blip r:embed=\"",
+    "<a:blip cstate=\"print\" r:embed=\"rId2\"/>",
+    "<a:blip r:link=\"rId1\"/>",
+    "<a:blipFill>",
     "<wp:align>center</wp:align>",
     "<wp:align>",
     "</wp:align>",

@@ -115,15 +115,21 @@ TEST(ImagePassTest, DrawingsBecomeImagesInTheMediaFolder) {
             {"<p>" + inlinePicture("rId5", extent) + "</p>",
              R"(<p><img src="report.media/image1.png" width=576 height=336/></p>)"},
             {floating, R"(<img src="report.media/image1.png" align=right width=0 height=1/>)"},
-            // No extent, no known picture.
-            {inlinePicture("rId99", ""), R"(<img src=""/>)"},
+            // A picture whose relationship is unknown gives no image.
+            {inlinePicture("rId99", ""), ""},
             // A target written as the absolute part name points into the media folder too.
             {inlinePicture("rId9", ""), R"(<img src="report.media/image2.png"/>)"},
             // A picture linked from outside the package keeps its address.
             {inlinePicture("rId7", ""), R"(<img src="https://cdn.example/media/p.png"/>)"},
-            // An empty drawing element ends at its own end tag.
+            // An empty drawing element ends at its own end tag, and gives no image.
             {drawing("") + "<p>text</p>" + inlinePicture("rId5", extent),
-             R"(<img src=""/><p>text</p><img src="report.media/image1.png" width=576 height=336/>)"},
+             R"(<p>text</p><img src="report.media/image1.png" width=576 height=336/>)"},
+            // A shape, a chart or a drawn text box: no picture, no image. The picture element may
+            // carry other attributes first, and a linked picture is found by its link.
+            {drawing(R"(<wp:inline><wps:wsp><wps:txbx>t</wps:txbx></wps:wsp></wp:inline>)"), ""},
+            {drawing(R"(<a:blipFill><a:blip cstate="print" r:embed="rId5"/></a:blipFill>)"),
+             R"(<img src="report.media/image1.png"/>)"},
+            {drawing(R"(<a:blip r:link="rId7"/>)"), R"(<img src="https://cdn.example/media/p.png"/>)"},
         },
         imagePass);
 
