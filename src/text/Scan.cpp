@@ -92,10 +92,13 @@ std::size_t siftSearch(std::string_view text, std::string_view literal, std::siz
 std::size_t FindByte(std::string_view text, std::size_t from, char c) {
     const char* const base = text.data();
     const std::size_t size = text.size();
+    // From here on i <= size, so the block test below cannot wrap however large from was.
+    if (from >= size)
+        return kNone;
     std::size_t i = from;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8(c);
-    for (; i + 16 <= size; i += 16) {
+    for (; size - i >= 16; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
         if (hits != 0)

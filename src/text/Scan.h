@@ -52,7 +52,8 @@ constexpr bool IsTagNamed(std::string_view text, std::size_t lt, std::string_vie
 std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from = 0);
 // FindLiteral comparing with A-Z folded to a-z.
 std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, std::size_t from = 0);
-// 0-based index of the first byte c at or after from, or npos. Where the byte occurs every few
+// 0-based index of the first byte c at or after from, or npos (also for any from at or past the
+// end, up to npos itself). Where the byte occurs every few
 // dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
 std::size_t FindByte(std::string_view text, std::size_t from, char c);
 // Searches for one literal in one text from starts that mostly move forward. A hit found before is
