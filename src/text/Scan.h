@@ -87,15 +87,6 @@ private:
     bool m_searched = false;
 };
 
-// ---- The near search -----------------------------------------------------------------------------
-// FindLiteral for searches whose hit, or the end of their text, mostly lies a few dozen bytes away:
-// the paragraph and run steps ask one for every property and run end of every paragraph. It tests
-// sixteen places at a time by the literal's first three bytes (two for a two-byte literal) with no
-// set-up beyond three byte broadcasts, where FindLiteral's longer blocks and set-up pay only over
-// long stretches. BM_TextStageCorpus (bench/ParagraphsBench.cpp: the paragraph pass over the
-// corpus's documents) is the benchmark that keeps it: see the figures in that file.
-std::size_t FindLiteralNear(std::string_view text, std::string_view literal, std::size_t from = 0);
-
 // White space as the pattern engine's "\s" reads it: XML's white space plus vertical tab and form
 // feed. Passes that stand in for a pattern holding "\s" test bytes with this.
 constexpr bool IsPatternSpace(char c) {

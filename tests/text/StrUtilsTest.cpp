@@ -273,7 +273,6 @@ TEST(StrUtilsTest, SearchesFromPastTheEndFindNothing) {
         EXPECT_EQ(FindLiteral(text, "aa", from), kNone) << from;
         EXPECT_EQ(FindLiteralFolded(text, "A", from), kNone) << from;
         EXPECT_EQ(FindLiteralFolded(text, "AA", from), kNone) << from;
-        EXPECT_EQ(FindLiteralNear(text, "aaa", from), kNone) << from;
     }
     EXPECT_EQ(FindByte(text, text.size() - 1, 'a'), text.size() - 1);
     EXPECT_EQ(FindByte(text, 3, 'b'), kNone);
