@@ -139,10 +139,10 @@ const CorpusDocuments& corpus() {
 // The paragraph pass alone (with RunMarkupCleanup and TabPass when range(0) is 1) over every
 // corpus document, from the text the passes before it leave.
 //
-// It is the benchmark that keeps FindLiteralNear in the scanning kit (text/Scan.h): with
-// FindLiteral in its place in the paragraph and run steps, this benchmark took 14 to 23% more
-// processor time (three interleaved rounds, medians of five repetitions: 86.5 against 75.7 ms,
-// 105 against 90.6 ms, 101 against 81.9 ms for the pass alone).
+// It measured the three-byte probe that once served the paragraph and run steps against FindLiteral
+// (the sixteen-place sift by first and last byte) in those steps: the probe saved 6.5% of the
+// instructions of the paragraph pass but at most 5% of processor time, and in some interleaved
+// rounds cost more, so the steps use FindLiteral.
 void BM_TextStageCorpus(benchmark::State& state) {
     const CorpusDocuments& documents = corpus();
     if (documents.beforeParagraphs.empty()) {

@@ -18,11 +18,11 @@ namespace {
 // The text strictly between the first open and the next close after it, as TextBetween gives it,
 // as a view into text.
 std::string_view between(std::string_view text, std::string_view open, std::string_view close) {
-    const std::size_t a = FindLiteralNear(text, open);
+    const std::size_t a = FindLiteral(text, open);
     if (a == kNone)
         return {};
     const std::size_t s = a + open.size();
-    const std::size_t b = FindLiteralNear(text, close, s);
+    const std::size_t b = FindLiteral(text, close, s);
     return b == kNone || b <= s ? std::string_view() : text.substr(s, b - s);
 }
 
@@ -98,7 +98,7 @@ void convertParagraphInto(std::string& out, const ConversionContext& ctx, std::s
         return;
     }
     // The paragraph mark's run properties never format the paragraph.
-    if (const std::size_t cut = FindLiteralNear(properties, "<rPr"); cut != kNone)
+    if (const std::size_t cut = FindLiteral(properties, "<rPr"); cut != kNone)
         properties = properties.substr(0, cut);
     if (!hasTextOutsideTags(paragraph)) {
         out.append("<p>").append(inner).append("&nbsp;</p>");

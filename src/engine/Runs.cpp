@@ -49,13 +49,13 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
     constexpr std::string_view kPropertiesEnd = "</rPr>";
     constexpr std::string_view kParagraphPropertiesEnd = "</pPr>";
     s.insertions.clear();
-    ForwardFinder runEnd(text, "</r>", FindLiteralNear);
-    ForwardFinder propertiesEnd(text, kPropertiesEnd, FindLiteralNear);
+    ForwardFinder runEnd(text, "</r>");
+    ForwardFinder propertiesEnd(text, kPropertiesEnd);
     for (std::size_t k = 0; k < wraps.size(); ++k) {
         const std::string_view marker = wraps[k].marker;
         if (marker.empty())
             continue;
-        for (std::size_t a = FindLiteralNear(text, marker); a != kNone; a = FindLiteralNear(text, marker, a)) {
+        for (std::size_t a = FindLiteral(text, marker); a != kNone; a = FindLiteral(text, marker, a)) {
             const std::size_t close = runEnd.from(a);
             if (close == kNone)
                 break;
@@ -176,7 +176,7 @@ RunValues readRunValues(std::string_view run) {
             seen[k] = true;
             --left;
             const std::size_t s = i + kFields[k].opener.size();
-            const std::size_t b = FindLiteralNear(run, kFields[k].closer, s);
+            const std::size_t b = FindLiteral(run, kFields[k].closer, s);
             if (b != kNone && b > s)
                 values.*kFields[k].value = run.substr(s, b - s);
             break;
@@ -209,11 +209,11 @@ void runDeclarations(std::string_view run, std::string_view css, RunScratch& s) 
     // What the paragraph's own style already says is not repeated on the run.
     std::string& declarations = s.declarations;
     declarations.clear();
-    if (!fontCss.empty() && FindLiteralNear(css, fontCss) == kNone)
+    if (!fontCss.empty() && FindLiteral(css, fontCss) == kNone)
         declarations += fontCss;
     if (!values.color.empty()) {
         s.colorCss.assign("color:#").append(values.color).append(";");
-        if (FindLiteralNear(css, s.colorCss) == kNone)
+        if (FindLiteral(css, s.colorCss) == kNone)
             declarations += s.colorCss;
     }
     if (!values.highlight.empty())

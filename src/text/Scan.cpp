@@ -92,10 +92,13 @@ std::size_t siftSearch(std::string_view text, std::string_view literal, std::siz
 std::size_t FindByte(std::string_view text, std::size_t from, char c) {
     const char* const base = text.data();
     const std::size_t size = text.size();
+    // From here on i <= size, so the block test below cannot wrap however large from was.
+    if (from >= size)
+        return kNone;
     std::size_t i = from;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8(c);
-    for (; i + 16 <= size; i += 16) {
+    for (; size - i >= 16; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
         if (hits != 0)
@@ -130,43 +133,6 @@ std::size_t FindLiteral(std::string_view text, std::string_view literal, std::si
     if (literal.size() == 1)
         return FindByte(text, from, literal[0]);
     return siftSearch<false>(text, literal, from);
-}
-
-// ---- The near search (see Scan.h) ----------------------------------------------------------------
-
-std::size_t FindLiteralNear(std::string_view text, std::string_view literal, std::size_t from) {
-    if (literal.empty() || from > text.size())
-        return literal.empty() && from <= text.size() ? from : kNone;
-    if (literal.size() == 1)
-        return FindByte(text, from, literal[0]);
-    // The first two or three bytes pick the candidates; the rest is compared at each.
-    const std::size_t lead = literal.size() == 2 ? 2 : 3;
-    const char* const data = text.data();
-    std::size_t at = from;
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(literal[0]);
-    const __m128i second = _mm_set1_epi8(literal[1]);
-    const __m128i third = _mm_set1_epi8(literal[lead - 1]);
-    while (at + 15 + lead <= text.size()) {
-        const char* const block = data + at;
-        const __m128i hits = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), first),
-                          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1)), second)),
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + lead - 1)), third));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        while (mask != 0) {
-            const std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (StartsWithAt(text, hit, literal))
-                return hit;
-            mask &= mask - 1;
-        }
-        at += 16;
-    }
-#endif
-    for (; at + literal.size() <= text.size(); ++at)
-        if (data[at] == literal[0] && StartsWithAt(text, at, literal))
-            return at;
-    return kNone;
 }
 
 std::string_view AttributeOf(std::string_view tag, std::string_view name) {

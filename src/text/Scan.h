@@ -52,7 +52,8 @@ constexpr bool IsTagNamed(std::string_view text, std::size_t lt, std::string_vie
 std::size_t FindLiteral(std::string_view text, std::string_view literal, std::size_t from = 0);
 // FindLiteral comparing with A-Z folded to a-z.
 std::size_t FindLiteralFolded(std::string_view text, std::string_view literal, std::size_t from = 0);
-// 0-based index of the first byte c at or after from, or npos. Where the byte occurs every few
+// 0-based index of the first byte c at or after from, or npos (also for any from at or past the
+// end, up to npos itself). Where the byte occurs every few
 // dozen bytes, as "<" and ">" do in markup, this inline scan costs less than memchr's call.
 std::size_t FindByte(std::string_view text, std::size_t from, char c);
 // Searches for one literal in one text from starts that mostly move forward. A hit found before is
@@ -85,15 +86,6 @@ private:
     std::size_t m_hit = std::string_view::npos;
     bool m_searched = false;
 };
-
-// ---- The near search -----------------------------------------------------------------------------
-// FindLiteral for searches whose hit, or the end of their text, mostly lies a few dozen bytes away:
-// the paragraph and run steps ask one for every property and run end of every paragraph. It tests
-// sixteen places at a time by the literal's first three bytes (two for a two-byte literal) with no
-// set-up beyond three byte broadcasts, where FindLiteral's longer blocks and set-up pay only over
-// long stretches. BM_TextStageCorpus (bench/ParagraphsBench.cpp: the paragraph pass over the
-// corpus's documents) is the benchmark that keeps it: see the figures in that file.
-std::size_t FindLiteralNear(std::string_view text, std::string_view literal, std::size_t from = 0);
 
 // White space as the pattern engine's "\s" reads it: XML's white space plus vertical tab and form
 // feed. Passes that stand in for a pattern holding "\s" test bytes with this.

@@ -262,6 +262,22 @@ TEST(StrUtilsTest, LiteralSearchesAgreeWithAPlainSearch) {
     }
 }
 
+// A start at or past the end finds nothing, however close to npos it lies: a block test that added
+// the block's length to such a start wrapped round and read before the text.
+TEST(StrUtilsTest, SearchesFromPastTheEndFindNothing) {
+    const std::string text(40, 'a');
+    const std::size_t starts[] = {text.size(), text.size() + 1, kNone - 16, kNone - 15, kNone - 8, kNone - 1, kNone};
+    for (const std::size_t from : starts) {
+        EXPECT_EQ(FindByte(text, from, 'a'), kNone) << from;
+        EXPECT_EQ(FindLiteral(text, "a", from), kNone) << from;
+        EXPECT_EQ(FindLiteral(text, "aa", from), kNone) << from;
+        EXPECT_EQ(FindLiteralFolded(text, "A", from), kNone) << from;
+        EXPECT_EQ(FindLiteralFolded(text, "AA", from), kNone) << from;
+    }
+    EXPECT_EQ(FindByte(text, text.size() - 1, 'a'), text.size() - 1);
+    EXPECT_EQ(FindByte(text, 3, 'b'), kNone);
+}
+
 TEST(StrUtilsTest, SplitStringQuirks) {
     struct Case {
         const char* text;
