@@ -75,25 +75,6 @@ std::string loadPart(const std::string& path) {
 constexpr std::string_view kMainPart = "word/document.xml";
 constexpr std::string_view kMainPartType = "/officeDocument";
 
-// The value of attribute name in one element's text, in double or single quotes; the name must
-// stand on its own (preceded by white space). Empty when absent.
-std::string elementAttribute(std::string_view element, std::string_view name) {
-    for (std::size_t at = FindLiteral(element, name); at != kNone; at = FindLiteral(element, name, at + 1)) {
-        const std::size_t eq = at + name.size();
-        const bool standsAlone = at > 0 && IsXmlSpace(element[at - 1]);
-        if (!standsAlone || eq + 1 >= element.size() || element[eq] != '=')
-            continue;
-        const char quote = element[eq + 1];
-        if (quote != '"' && quote != '\'')
-            continue;
-        const std::size_t close = FindByte(element, eq + 2, quote);
-        if (close == kNone)
-            return {};
-        return std::string(element.substr(eq + 2, close - eq - 2));
-    }
-    return {};
-}
-
 // The package path (relative to the package folder, "/" separated) of the main document part
 // named by the package relationships, or empty. A target that would leave the package is ignored.
 std::string mainPartFromPackageRelationships(const std::string& packageDir) {
@@ -106,9 +87,9 @@ std::string mainPartFromPackageRelationships(const std::string& packageDir) {
         if (end == kNone)
             break;
         const std::string_view element = std::string_view(rels).substr(at, end - at);
-        if (!elementAttribute(element, "Type").ends_with(kMainPartType))
+        if (!AttributeOf(element, "Type").ends_with(kMainPartType))
             continue;
-        std::string target = elementAttribute(element, "Target");
+        std::string target(AttributeOf(element, "Target"));
         while (!target.empty() && target.front() == '/')
             target.erase(0, 1);
         if (target.empty() || target.find("..") != std::string::npos || target.find('\\') != std::string::npos)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace quillet {
 
@@ -62,6 +63,8 @@ long long unitsPerInch(MeasureUnit unit) {
         return 576;
     case MeasureUnit::Emu:
         return 914400;
+    case MeasureUnit::Pixels:
+        return 96;
     }
     return 1;
 }
@@ -72,7 +75,7 @@ constexpr int kMaxFractionDigits = 9;
 
 } // namespace
 
-int ReadMeasure(std::string_view text, MeasureUnit unit) {
+std::optional<int> TryReadMeasure(std::string_view text, MeasureUnit unit) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -80,9 +83,8 @@ int ReadMeasure(std::string_view text, MeasureUnit unit) {
     std::size_t end = digitsBegin;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9')
         ++end;
-    const bool whole = end == text.size();
-    if (whole)
-        return ParseWholeNumber(text);
+    if (i == text.size())
+        return std::nullopt;
 
     // value = sign * mantissa / 10^scale, in units of `numerator / denominator` inch, or of unit
     // itself when no universal unit follows.
@@ -93,7 +95,7 @@ int ReadMeasure(std::string_view text, MeasureUnit unit) {
     for (std::size_t k = digitsBegin; k < end; ++k, ++digits) {
         mantissa = mantissa * 10 + (text[k] - '0');
         if (mantissa > std::numeric_limits<long long>::max())
-            notAnInteger(text);
+            return std::nullopt;
     }
     if (end < text.size() && text[end] == '.') {
         int kept = 0;
@@ -106,7 +108,7 @@ int ReadMeasure(std::string_view text, MeasureUnit unit) {
         }
     }
     if (digits == 0)
-        notAnInteger(text);
+        return std::nullopt;
     __int128 numerator = mantissa;
     __int128 denominator = scale;
     if (end < text.size()) {
@@ -114,7 +116,7 @@ int ReadMeasure(std::string_view text, MeasureUnit unit) {
         const auto known = std::find_if(std::begin(kUniversalUnits), std::end(kUniversalUnits),
                                         [&](const InchFraction& u) { return u.name == suffix; });
         if (known == std::end(kUniversalUnits))
-            notAnInteger(text);
+            return std::nullopt;
         numerator *= known->numerator * unitsPerInch(unit);
         denominator *= known->denominator;
     }
@@ -122,8 +124,20 @@ int ReadMeasure(std::string_view text, MeasureUnit unit) {
     const __int128 rounded = (2 * numerator + denominator) / (2 * denominator);
     const __int128 value = negative ? -rounded : rounded;
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        notAnInteger(text);
+        return std::nullopt;
     return static_cast<int>(value);
+}
+
+int ReadMeasure(std::string_view text, MeasureUnit unit) {
+    // A whole number is read, and refused, exactly as ParseWholeNumber reads it.
+    std::size_t digits = text.find_first_not_of(' ');
+    if (digits != std::string_view::npos && (text[digits] == '-' || text[digits] == '+'))
+        ++digits;
+    if (digits == std::string_view::npos || text.find_first_not_of("0123456789", digits) == std::string_view::npos)
+        return ParseWholeNumber(text);
+    if (const std::optional<int> value = TryReadMeasure(text, unit))
+        return *value;
+    notAnInteger(text);
 }
 
 std::string TwipsToPx(const ConversionContext& ctx, std::string_view text, MeasureUnit unit) {

@@ -3,6 +3,7 @@
 
 #include "engine/ConversionContext.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,8 @@ namespace quillet {
 // after them, within the 32-bit range. Raises EConvertError naming the value otherwise.
 int ParseWholeNumber(std::string_view text);
 
-// The unit a measure attribute is counted in.
-enum class MeasureUnit { Twips, HalfPoints, EighthPoints, Emu };
+// The unit a measure is counted in: an attribute's, or pixels at 96 per inch for CSS lengths.
+enum class MeasureUnit { Twips, HalfPoints, EighthPoints, Emu, Pixels };
 
 // Reads a measure attribute in unit: a whole number as ParseWholeNumber reads it; a number with a
 // fraction ("9634.0", "12.5"), rounded half away from zero; or a universal measure, a number with
@@ -21,6 +22,9 @@ enum class MeasureUnit { Twips, HalfPoints, EighthPoints, Emu };
 // unit and rounded half away from zero. Raises EConvertError naming the value for anything else
 // and for a result outside the 32-bit range.
 int ReadMeasure(std::string_view text, MeasureUnit unit);
+// ReadMeasure without the error: nothing for a text that is not a measure or lies outside the
+// 32-bit range.
+std::optional<int> TryReadMeasure(std::string_view text, MeasureUnit unit);
 
 // Twips to pixels: empty for a blank text; otherwise n / twipsPerPixel rounded to the nearest
 // integer (ties to even), where a result of 0 becomes 1 unless the text is exactly "0" or a

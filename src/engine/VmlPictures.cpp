@@ -2,10 +2,11 @@
 // become image elements, before the pre-clean pass deletes the VML tags.
 
 #include "engine/Passes.h"
+#include "engine/Units.h"
 #include "text/Rebuild.h"
 #include "text/Scan.h"
 
-#include <cmath>
+#include <optional>
 #include <string>
 
 namespace quillet {
@@ -15,52 +16,16 @@ namespace {
 constexpr std::string_view kImageData = "<v:imagedata";
 
 // A CSS length of a VML shape's style as whole pixels at 96 per inch, rounded half away from zero;
-// empty when it is not a number with a known unit (a bare number counts as pixels).
+// empty when it is not a length of a universal unit, "px" or none (pixels too), or is negative.
 std::string cssLengthToPx(std::string_view value) {
     while (!value.empty() && IsXmlSpace(value.front()))
         value.remove_prefix(1);
     while (!value.empty() && IsXmlSpace(value.back()))
         value.remove_suffix(1);
-    std::size_t end = 0;
-    while (end < value.size() && ((value[end] >= '0' && value[end] <= '9') || value[end] == '.'))
-        ++end;
-    if (end == 0 || value.substr(0, end).find_first_of("0123456789") == std::string_view::npos)
-        return {};
-    double number = 0;
-    double scale = 1;
-    bool fraction = false;
-    for (std::size_t k = 0; k < end; ++k) {
-        if (value[k] == '.') {
-            if (fraction)
-                return {};
-            fraction = true;
-            continue;
-        }
-        number = number * 10 + (value[k] - '0');
-        if (fraction)
-            scale *= 10;
-    }
-    number /= scale;
-    const std::string_view unit = value.substr(end);
-    double perUnit = 0;
-    if (unit.empty() || unit == "px")
-        perUnit = 1;
-    else if (unit == "pt")
-        perUnit = 96.0 / 72.0;
-    else if (unit == "pc")
-        perUnit = 16;
-    else if (unit == "in")
-        perUnit = 96;
-    else if (unit == "cm")
-        perUnit = 96 / 2.54;
-    else if (unit == "mm")
-        perUnit = 96 / 25.4;
-    else
-        return {};
-    const double px = std::round(number * perUnit);
-    if (px > 1e9)
-        return {};
-    return std::to_string(static_cast<long long>(px));
+    if (value.ends_with("px"))
+        value.remove_suffix(2);
+    const std::optional<int> px = TryReadMeasure(value, MeasureUnit::Pixels);
+    return px && *px >= 0 ? std::to_string(*px) : std::string();
 }
 
 // The value of declaration name in a CSS style text ("width:12pt;height:3pt"); empty when absent.

@@ -37,6 +37,13 @@ TEST(VmlPicturesTest, PicturesInPictureAndObjectElementsBecomeImages) {
         // A linked picture keeps its address; a shape without a size gives none.
         {R"(<w:pict><v:rect><v:imagedata r:id="rId5"/></v:rect></w:pict>)",
          R"(<w:pict><v:rect><img src="https://example.org/a.png"/></v:rect></w:pict>)"},
+        // Pixels with or without "px"; a negative length is left out.
+        {"<w:pict>" + shape("width:120.5px; height:-5pt", picture) + "</w:pict>",
+         R"(<w:pict><v:shape id="s" type="#t" style="width:120.5px; height:-5pt">)"
+         R"(<img src="page.media/image1.jpeg" width=121/></v:shape></w:pict>)"},
+        {"<w:pict>" + shape("width:30;height:1pc", picture) + "</w:pict>",
+         R"(<w:pict><v:shape id="s" type="#t" style="width:30;height:1pc">)"
+         R"(<img src="page.media/image1.jpeg" width=30 height=16/></v:shape></w:pict>)"},
         {"<w:pict>" + shape("position:absolute;width:10mm;height:abc", picture) + "</w:pict>",
          R"(<w:pict><v:shape id="s" type="#t" style="position:absolute;width:10mm;height:abc">)"
          R"(<img src="page.media/image1.jpeg" width=38/></v:shape></w:pict>)"},
