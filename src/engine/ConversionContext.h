@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -18,6 +19,12 @@ using DeclarationSlots = std::array<std::string, 9>;
 struct styleEntry {
     std::string styleId;
     DeclarationSlots slots;
+    // The style element as it stands in stylesText, for the properties that are not CSS (its
+    // numbering, outline level, direction).
+    std::string definition;
+    // Index of the entry of the style this one is based on (the first entry of that styleId,
+    // wherever it stands), or -1.
+    int base = -1;
 };
 
 struct ConversionContext {
@@ -34,6 +41,8 @@ struct ConversionContext {
     std::string stylesText;
     std::string numberingText;
     std::vector<styleEntry> styleTable;
+    // The index of the first entry of each styleId in styleTable (BuildStyleTable).
+    std::unordered_map<std::string, int> styleIndex;
 
     // Divisor of TwipsToPx; 15 whenever a document is loaded (SetDocumentDefaults).
     int twipsPerPixel = 0;

@@ -5,6 +5,8 @@
 #include "engine/Units.h"
 #include "text/Scan.h"
 
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -47,6 +49,7 @@ template <typename FindEarlier>
 void parseStyleWith(ConversionContext& ctx, std::string_view text, std::size_t i, FindEarlier findEarlier) {
     styleEntry& entry = ctx.styleTable[i];
     entry.styleId = AttrValue(text, "styleId");
+    entry.definition = text;
     entry.slots = PropertiesToCss(ctx, text, true);
     if (FindLiteral(text, "<basedOn") == kNone)
         return;
@@ -71,6 +74,29 @@ void BuildStyleTable(ConversionContext& ctx) {
         });
         firstBefore.emplace(ctx.styleTable[i].styleId, static_cast<int>(i));
     }
+    // Bases are linked once every entry is known: a base may stand after the style based on it.
+    ctx.styleIndex.clear();
+    for (const auto& [id, index] : firstBefore)
+        ctx.styleIndex.emplace(id, index);
+    for (styleEntry& entry : ctx.styleTable) {
+        if (FindLiteral(entry.definition, "<basedOn") == kNone)
+            continue;
+        const auto it = firstBefore.find(AttrValue(entry.definition, "basedOn val"));
+        entry.base = it == firstBefore.end() ? -1 : it->second;
+    }
+}
+
+std::vector<const styleEntry*> StyleChain(const ConversionContext& ctx, std::string_view styleId) {
+    std::vector<const styleEntry*> chain;
+    const auto first = ctx.styleIndex.find(std::string(styleId));
+    for (int at = first == ctx.styleIndex.end() ? -1 : first->second; at >= 0;) {
+        const styleEntry* entry = &ctx.styleTable[static_cast<std::size_t>(at)];
+        if (std::find(chain.begin(), chain.end(), entry) != chain.end())
+            break;
+        chain.push_back(entry);
+        at = entry->base;
+    }
+    return chain;
 }
 
 void ParseStyle(ConversionContext& ctx, std::string_view text, std::size_t i) {

@@ -37,4 +37,9 @@ private:
     std::unordered_map<std::string_view, int> m_first;
 };
 
+// The entries of the style styleId and of the styles it is based on, nearest first: the first
+// entry of styleId, then its base, its base's base and so on. A chain that comes back to a style
+// already in it stops there. Empty when no entry has that styleId.
+std::vector<const styleEntry*> StyleChain(const ConversionContext& ctx, std::string_view styleId);
+
 } // namespace quillet

@@ -154,5 +154,26 @@ TEST(StyleTranslatorTest, ElementScanFindsWhatThePatternFinds) {
     }
 }
 
+TEST(StyleTranslatorTest, ChainsFollowBasesWhereverTheyStandAndStopAtALoop) {
+    const ConversionContext ctx =
+        withStyles(R"(<styles><style type="paragraph" styleId="C"><basedOn val="B"/></style>)"
+                   R"(<style type="paragraph" styleId="B"><basedOn val="A"/></style>)"
+                   R"(<style type="paragraph" styleId="A"><pPr><outlineLvl val="1"/></pPr></style>)"
+                   R"(<style type="paragraph" styleId="X"><basedOn val="Y"/></style>)"
+                   R"(<style type="paragraph" styleId="Y"><basedOn val="X"/></style>)"
+                   R"(<style type="paragraph" styleId="Self"><basedOn val="Self"/></style></styles>)");
+    const auto ids = [&](std::string_view id) {
+        std::string out;
+        for (const styleEntry* e : StyleChain(ctx, id))
+            out += e->styleId;
+        return out;
+    };
+    EXPECT_EQ(ids("C"), "CBA");
+    EXPECT_EQ(ids("X"), "XY");
+    EXPECT_EQ(ids("Self"), "Self");
+    EXPECT_EQ(ids("Missing"), "");
+    EXPECT_NE(StyleChain(ctx, "C").back()->definition.find("<outlineLvl val=\"1\"/>"), std::string::npos);
+}
+
 } // namespace
 } // namespace quillet
