@@ -30,6 +30,8 @@ void ResetDocumentState(ConversionContext& ctx) {
     ctx.marginRightPx.clear();
     ctx.marginBottomPx.clear();
     ctx.marginLeftPx.clear();
+    ctx.footnotesXml.clear();
+    ctx.endnotesXml.clear();
 }
 
 } // namespace quillet

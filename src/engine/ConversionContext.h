@@ -70,6 +70,11 @@ struct ConversionContext {
     // The two user options; both start on.
     bool optimizeHtml = true;
     bool pageMargin = true;
+
+    // The footnotes and endnotes parts as loaded (prefixes kept), for NotesPass; empty when the
+    // document refers to no note (AddNotesPart).
+    std::string footnotesXml;
+    std::string endnotesXml;
 };
 
 // Sets the two options (done once at start-up with both on).

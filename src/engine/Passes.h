@@ -178,4 +178,28 @@ std::string EmuToPx(std::string_view emu);
 // Runs the HTML cleaner over the finished page when ctx.optimizeHtml is set.
 void HtmlCleanerStep(ConversionContext& ctx);
 
+// Notes.cpp ----------------------------------------------------------------------------------------
+
+enum class NoteKind { Footnote, Endnote };
+
+// Takes one notes part into the context: its text as loaded (prefixes kept) into footnotesXml or
+// endnotesXml, and its relationships (prefixes removed) appended to relsText with every identifier
+// marked as the part's own ("footnotes:rId1", "endnotes:rId1"), the marker NotesPass puts on the
+// relationship references of the notes it shows; the notes' relationships therefore never meet the
+// main part's.
+void AddNotesPart(ConversionContext& ctx, NoteKind kind, std::string xml, std::string_view rels);
+// First step, on the text as loaded: every footnote reference in the body ("<w:footnoteReference
+// w:id="N"/>", prefix optional) becomes "<sup><a href="#fn-N" name="fnref-N">K</a></sup>", K
+// counting the footnotes by their first reference, and every endnote reference the same with "en"
+// and its own count; a reference with customMarkFollows on gives only the empty anchor, and the
+// note no number. Right before the body's final section properties (before its end tag when there
+// are none) come "<hr/>" and the content of each footnote referred to, then each endnote, in the
+// order of their first reference: the note's own mark ("<w:footnoteRef/>") becomes
+// "<sup><a name="fn-N" href="#fnref-N">K</a></sup>" (put before the content when it has none) and
+// its relationship references carry the part's marker (see AddNotesPart); the later passes
+// convert that content with the body. A reference whose identifier is not a whole number, or that
+// names no note of the part, a separator note or a broken one, stays as it stands. A text without a
+// reference to a shown note is left as it is.
+void NotesPass(ConversionContext& ctx);
+
 } // namespace quillet

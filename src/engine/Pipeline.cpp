@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace quillet {
 
@@ -32,7 +33,8 @@ struct PassStep {
 
 // The whole conversion in order. A status text is shown before the step of its row.
 constexpr PassStep kPassSequence[] = {
-    {"Preparing conversion", "VmlPicturePass", vmlPicturePassOnMedia},
+    {"Preparing conversion", "NotesPass", NotesPass},
+    {"", "VmlPicturePass", vmlPicturePassOnMedia},
     {"", "PreCleanPass", PreCleanPass},
     {"", "NormalizeMarkupPass", NormalizeMarkupPass},
     {"", "ReadPageSetup", ReadPageSetup},
@@ -106,6 +108,39 @@ std::string relationshipsPartOf(const std::string& part) {
     return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
+// The notes part of the given relationship type (".../footnotes") that the main part's relationships
+// name, as a package path resolved against the main part's folder; otherwise the usual one in
+// "word/". A target that would leave the package is not followed.
+std::string notesPartOf(std::string_view rels, const std::string& mainPart, std::string_view type,
+                        std::string_view usual) {
+    constexpr std::string_view kElement = "<Relationship ";
+    for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
+        const std::size_t end = FindByte(rels, at, '>');
+        if (end == kNone)
+            break;
+        const std::string_view element = rels.substr(at, end - at);
+        if (!AttributeOf(element, "Type").ends_with(type) || AttributeOf(element, "TargetMode") == "External")
+            continue;
+        std::string_view target = AttributeOf(element, "Target");
+        const bool absolute = target.starts_with('/');
+        while (target.starts_with('/'))
+            target.remove_prefix(1);
+        if (target.empty() || target.find("..") != std::string_view::npos ||
+            target.find('\\') != std::string_view::npos)
+            break;
+        const std::size_t slash = mainPart.rfind('/');
+        const std::string folder =
+            absolute || slash == std::string::npos ? std::string() : mainPart.substr(0, slash + 1);
+        return folder + std::string(target);
+    }
+    return std::string(usual);
+}
+
+// A notes part, empty when the package has none (or something else stands at its path).
+std::string loadNotesPart(const std::string& path) {
+    return isRegularFile(path) ? loadPart(path) : std::string();
+}
+
 } // namespace
 
 std::string MainDocumentPart(const std::string& packageDir) {
@@ -132,6 +167,17 @@ void LoadPackageTexts(ConversionContext& ctx) {
     NormalizeMarkup(ctx.stylesText);
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));
+
+    // The notes parts matter only to a document that refers to a note. Both paths are read before
+    // either part's relationships join the main part's.
+    if (FindLiteral(ctx.documentXml, "noteReference") != kNone) {
+        const std::string footnotes = notesPartOf(ctx.relsText, mainPart, "/footnotes", "word/footnotes.xml");
+        const std::string endnotes = notesPartOf(ctx.relsText, mainPart, "/endnotes", "word/endnotes.xml");
+        for (const auto& [kind, part] :
+             {std::pair{NoteKind::Footnote, footnotes}, std::pair{NoteKind::Endnote, endnotes}})
+            AddNotesPart(ctx, kind, loadNotesPart(ctx.packageDir + part),
+                         StripWordPrefixes(loadNotesPart(ctx.packageDir + relationshipsPartOf(part))));
+    }
 }
 
 void RunPasses(ConversionContext& ctx, StatusSink& sink) {

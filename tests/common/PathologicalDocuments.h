@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillet::test {
 
@@ -19,6 +20,11 @@ struct PackageTexts {
     std::string styles;
     std::string numbering;
     std::string relationships;
+    // The notes parts as loaded and their relationships; empty for a document without notes.
+    std::string footnotes = {};
+    std::string footnotesRelationships = {};
+    std::string endnotes = {};
+    std::string endnotesRelationships = {};
 };
 
 inline constexpr std::string_view kDocumentHead =
@@ -295,6 +301,43 @@ inline PackageTexts ManyBookmarks(std::size_t n) {
     return {WrapBody(body), {}, {}, {}};
 }
 
+// n paragraphs, each with its word, a reference to footnote n - i (so the notes are referred to in
+// the reverse order of their identifiers) and a reference that reaches no note (a missing note, or
+// an identifier that is not a number, in turn); and the n footnotes, each with its mark, a bold run
+// and the word 2n - id, so the notes' words follow the body's in the order of the page. Every note
+// holds a link through the notes part's rId1, which the main part's relationships also define.
+inline PackageTexts ManyFootnotes(std::size_t n) {
+    std::string body;
+    body.reserve(n * 200);
+    for (std::size_t i = 0; i < n; ++i) {
+        body += "<w:p><w:r><w:t>";
+        body += Word(i);
+        body += " </w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"";
+        body += std::to_string(n - i);
+        body += "\"/></w:r><w:r><w:footnoteReference w:id=\"";
+        body += i % 2 == 0 ? std::to_string(n + 1 + i) : "n" + std::to_string(i);
+        body += "\"/></w:r></w:p>";
+    }
+    std::string notes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes>"
+        "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>";
+    notes.reserve(n * 300);
+    for (std::size_t id = 1; id <= n; ++id) {
+        notes += "<w:footnote w:id=\"";
+        notes += std::to_string(id);
+        notes += "\"><w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:footnoteRef/></w:r>"
+                 "<w:r><w:rPr><w:b/></w:rPr><w:t>";
+        notes += Word(2 * n - id);
+        notes += "</w:t></w:r><w:hyperlink r:id=\"rId1\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p></w:footnote>";
+    }
+    notes += "</w:footnotes>";
+    PackageTexts texts{
+        WrapBody(body), {}, {}, R"(<Relationships><Relationship Id="rId1" Target="body"/></Relationships>)"};
+    texts.footnotes = std::move(notes);
+    texts.footnotesRelationships = R"(<Relationships><Relationship Id="rId1" Target="note"/></Relationships>)";
+    return texts;
+}
+
 // A styles part of n paragraph styles, each based on the one before it, and a document with one
 // paragraph in each of the last 1000 styles.
 inline PackageTexts ChainedStyles(std::size_t n) {
@@ -347,6 +390,10 @@ inline ConversionContext LoadedContext(const PackageTexts& texts, bool optimizeH
     ctx.stylesText = StripWordPrefixes(texts.styles);
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(texts.numbering);
+    if (!texts.footnotes.empty())
+        AddNotesPart(ctx, NoteKind::Footnote, texts.footnotes, StripWordPrefixes(texts.footnotesRelationships));
+    if (!texts.endnotes.empty())
+        AddNotesPart(ctx, NoteKind::Endnote, texts.endnotes, StripWordPrefixes(texts.endnotesRelationships));
     return ctx;
 }
 

@@ -206,5 +206,20 @@ TEST(PathologicalTest, StyleElementsThatAreNeverClosed) {
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(convert(texts)), 0, 1));
 }
 
+TEST(PathologicalTest, AHundredThousandFootnotes) {
+    constexpr std::size_t kNotes = 100000;
+    const std::string page = test::ConvertTexts(test::ManyFootnotes(kNotes));
+    ASSERT_TRUE(page.ends_with("</body></html>"));
+    // Each note linked both ways, the notes' own links resolved through their own part, and every
+    // reference that reaches no note left as it stands.
+    EXPECT_EQ(countOf(page, "<sup><a href=\"#fn-"), kNotes);
+    EXPECT_EQ(countOf(page, "<sup><a name=\"fn-"), kNotes);
+    EXPECT_EQ(countOf(page, "<a href=\"note\">link</a>"), kNotes);
+    EXPECT_EQ(countOf(page, "<footnoteReference id="), kNotes);
+    EXPECT_EQ(countOf(page, "<hr/>"), 1u);
+    EXPECT_NE(page.find("<a name=\"fn-1\" href=\"#fnref-1\">100000</a>"), std::string::npos);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, 2 * kNotes));
+}
+
 } // namespace
 } // namespace quillet
