@@ -42,7 +42,7 @@ void convertEach(benchmark::State& state, const std::string& name,
         pageBytes = page.size();
         benchmark::DoNotOptimize(page.data());
     }
-    const std::size_t bytes = texts.document.size() + texts.styles.size();
+    const std::size_t bytes = texts.document.size() + texts.styles.size() + texts.footnotes.size();
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["doc_MB"] = static_cast<double>(bytes) / 1e6;
@@ -97,6 +97,7 @@ const bool kRegistered = [] {
     registerCase("Bookmarks", test::ManyBookmarks, {25000, 100000, 400000});
     registerCase("ChainedStyles", test::ChainedStyles, {12500, 50000, 200000});
     registerCase("UnclosedStyles", test::UnclosedStyles, {12500, 50000, 200000});
+    registerCase("Footnotes", test::ManyFootnotes, {1000, 10000, 100000});
     return true;
 }();
 

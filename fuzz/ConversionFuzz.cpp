@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t options = data[0];
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::array<std::string, 4> parts; // document, styles, numbering, relationships
+    std::array<std::string, 6> parts; // document, styles, numbering, relationships, footnotes, endnotes
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::size_t cut = i + 1 < parts.size() ? rest.find(std::string_view("\0\0", 2)) : std::string_view::npos;
         parts[i] = std::string(rest.substr(0, cut));
@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quillet::BuildStyleTable(ctx);
         ctx.numberingText = quillet::StripWordPrefixes(parts[2]);
         ctx.relsText = quillet::StripWordPrefixes(parts[3]);
+        const std::string notesRels = ctx.relsText;
+        quillet::AddNotesPart(ctx, quillet::NoteKind::Footnote, parts[4], notesRels);
+        quillet::AddNotesPart(ctx, quillet::NoteKind::Endnote, parts[5], notesRels);
         quillet::RunPasses(ctx, sink);
     } catch (const quillet::Error&) {
     }

@@ -113,7 +113,46 @@ constexpr Departure kDepartures[] = {
     {"powertools-coverpage.docx", "no broken pictures", "<img src=\"\"", ""},
     {"sdk-complex2005-rtm.docx", "no broken pictures", "<img src=\"\"", ""},
     {"tika-2006ml-kitchen-sink.docx", "no broken pictures", "<img src=\"\"", ""},
+    {"docx2python-example.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"docx2python-example.docx", "footnotes and endnotes", "<endnoteReference id=", "<sup><a href=\"#en-"},
+    {"docx4j-getting-started.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"mammoth-footnotes.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"poi-bug65649-big-tables.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"poi-stress008-footnotes.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"sdk-background-report.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"tika-2006ml-kitchen-sink.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
+    {"tika-2006ml-kitchen-sink.docx", "footnotes and endnotes", "<endnoteReference id=", "<sup><a href=\"#en-"},
 };
+
+// Pages to which a rule adds a stretch that the expected pages lack: our page's text from the first
+// `from` up to the last `to` is set aside before the pages are compared (and must be there), and
+// the document's departures explain the lines that still differ. Its content is checked by the
+// rule's own corpus test.
+struct AddedStretch {
+    const char* document;
+    const char* rule;
+    const char* from;
+    const char* to;
+};
+constexpr AddedStretch kAddedStretches[] = {
+    {"docx2python-example.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+    {"docx4j-getting-started.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+    {"mammoth-footnotes.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+    {"poi-bug65649-big-tables.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+    {"poi-stress008-footnotes.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+    {"sdk-background-report.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+    {"tika-2006ml-kitchen-sink.docx", "footnotes and endnotes", "<hr/>", "</body>"},
+};
+
+// got without the stretch an added-stretch row names; false when the stretch is not there.
+bool withoutAddedStretch(std::string& got, const AddedStretch& added) {
+    const std::size_t from = got.find(added.from);
+    const std::size_t to = got.rfind(added.to);
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return false;
+    got.erase(from, to - from);
+    return true;
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -236,7 +275,12 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         }
         const std::string name = OutputNameFor(row.fileName);
         const std::string want = LoadTextFile((expected / set / name).string());
-        const std::string got = LoadTextFile(out + name);
+        std::string got = LoadTextFile(out + name);
+        for (const AddedStretch& added : kAddedStretches) {
+            if (row.fileName == added.document) {
+                EXPECT_TRUE(withoutAddedStretch(got, added)) << added.rule << ": no " << added.from;
+            }
+        }
         std::vector<Departure> departures;
         std::copy_if(std::begin(kDepartures), std::end(kDepartures), std::back_inserter(departures),
                      [&](const Departure& d) { return row.fileName == d.document; });

@@ -5,6 +5,7 @@
 #include "batch/Batch.h"
 #include "common/Corpus.h"
 #include "common/ScratchDir.h"
+#include "engine/Passes.h"
 #include "engine/Pipeline.h"
 
 #include <algorithm>
@@ -35,10 +36,10 @@ std::string targetOf(const std::string& rels, const std::string& id) {
     return between(rels.substr(start, end - start), 0, "Target=\"", "\"");
 }
 
-// Drawings and VML pictures of the main part whose picture is a file of the package.
-std::size_t storedPictures(const ConversionContext& ctx) {
+// Drawings and VML pictures of xml (the main part with the notes it refers to) whose picture is a
+// file of the package.
+std::size_t storedPictures(const ConversionContext& ctx, const std::string& xml) {
     std::size_t count = 0;
-    const std::string& xml = ctx.documentXml;
     for (std::size_t at = xml.find("<w:drawing>"); at != kNone; at = xml.find("<w:drawing>", at + 1)) {
         const std::size_t end = xml.find("</w:drawing>", at);
         if (end == kNone)
@@ -159,7 +160,11 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
             EXPECT_TRUE(fs::is_regular_file(copy)) << copy;
             ++shown;
         }
-        const std::size_t stored = storedPictures(ctx);
+        // The notes the body refers to show their pictures too.
+        ConversionContext spliced = ctx;
+        spliced.workText = ctx.documentXml;
+        NotesPass(spliced);
+        const std::size_t stored = storedPictures(ctx, spliced.workText);
         EXPECT_EQ(shown, stored);
         pictures += stored;
 
