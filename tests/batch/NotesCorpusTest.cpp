@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,19 +80,6 @@ std::vector<std::string> referencedIds(std::string_view document, const std::str
     return ids;
 }
 
-// The characters of want missing from got (counts compared).
-std::string missingCharacters(const std::string& want, const std::string& got) {
-    const auto wanted = test::CharacterCounts(want);
-    const auto found = test::CharacterCounts(got);
-    std::ostringstream missing;
-    for (const auto& [character, count] : wanted) {
-        const auto it = found.find(character);
-        if ((it == found.end() ? 0 : it->second) < count)
-            missing << "'" << character << "' ";
-    }
-    return missing.str();
-}
-
 class NotesCorpusTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(NotesCorpusTest, EveryReferencedNoteIsOnThePageLinkedBothWays) {
@@ -156,7 +142,7 @@ TEST_P(NotesCorpusTest, EveryReferencedNoteIsOnThePageLinkedBothWays) {
         for (std::size_t i = 0; i < marks.size(); ++i) {
             const std::size_t end = i + 1 < marks.size() ? marks[i + 1] : bodyEnd;
             const std::string shown = test::TextOfPage(page.substr(marks[i], end - marks[i]));
-            EXPECT_EQ(missingCharacters(expected[i].second, shown), "") << expected[i].first;
+            EXPECT_EQ(test::MissingCharacters(expected[i].second, shown), "") << expected[i].first;
         }
     }
     if (notesSeen == 0)

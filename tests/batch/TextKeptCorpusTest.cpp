@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace quillet {
 namespace {
@@ -65,20 +64,6 @@ std::string documentText(std::string_view xml) {
     return text;
 }
 
-// The characters of want missing from got (counts compared), as "x (2 missing) y (1 missing)".
-std::string missingCharacters(const std::string& want, const std::string& got) {
-    const auto wanted = test::CharacterCounts(want);
-    const auto found = test::CharacterCounts(got);
-    std::ostringstream missing;
-    for (const auto& [character, count] : wanted) {
-        const auto it = found.find(character);
-        const long have = it == found.end() ? 0 : it->second;
-        if (have < count)
-            missing << "'" << character << "' (" << count - have << " missing) ";
-    }
-    return missing.str();
-}
-
 // Documents whose page lacks text on purpose: exactly the characters of `lost` are missing.
 class TextKeptCorpusTest : public ::testing::TestWithParam<bool> {};
 
@@ -104,7 +89,7 @@ TEST_P(TextKeptCorpusTest, EveryCharacterOfTheDocumentIsInItsPage) {
         }
         const std::string want = documentText(driver.context().documentXml);
         const std::string got = test::TextOfPage(LoadTextFile(page));
-        const std::string missing = missingCharacters(want, got);
+        const std::string missing = test::MissingCharacters(want, got);
         EXPECT_TRUE(missing.empty()) << missing;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,21 @@ inline std::map<std::string, long> CharacterCounts(std::string_view text) {
             ++counts[std::string(character)];
     }
     return counts;
+}
+
+// The characters of want missing from got (counts compared, white space aside), as
+// "'x' (2 missing) 'y' (1 missing) "; empty when got holds them all.
+inline std::string MissingCharacters(std::string_view want, std::string_view got) {
+    const auto wanted = CharacterCounts(want);
+    const auto found = CharacterCounts(got);
+    std::ostringstream missing;
+    for (const auto& [character, count] : wanted) {
+        const auto it = found.find(character);
+        const long have = it == found.end() ? 0 : it->second;
+        if (have < count)
+            missing << "'" << character << "' (" << count - have << " missing) ";
+    }
+    return missing.str();
 }
 
 } // namespace quillet::test
