@@ -4,8 +4,8 @@ deterministic.
 
   corpus/conversion/  one small input per construct the passes handle, in the conversion target's
                       format: one options byte (bit 0 optimize, bit 1 page margin), then the main
-                      document part, the styles, numbering and relationships parts, separated by
-                      two NUL bytes
+                      document part, the styles, numbering and relationships parts (and for notes
+                      the footnotes and endnotes parts), separated by two NUL bytes
   corpus/zip/         tiny archives, each covering one record kind, and small .docx packages built
                       from the same constructs
   corpus/cleaner/     the pages the converter makes of those packages before any tidying, written
@@ -316,11 +316,31 @@ CONSTRUCTS = {
                       sect='<w:sectPr><w:pgSz w:w="11906" w:h="16838" w:orient="portrait"/>'
                            '<w:pgMar w:top="x" w:right="1" w:bottom="1" w:left="1"/></w:sectPr>'),
              "", "", ""),
+    # Footnotes and endnotes: references in reverse identifier order, one with a custom mark, one to a
+    # missing note; the notes parts follow as the fifth and sixth parts (NOTE_PARTS).
+    "notes": (document(
+        para(run("Body") + '<w:r><w:footnoteReference w:id="2"/></w:r><w:r><w:footnoteReference w:id="1"/></w:r>'
+             '<w:r><w:footnoteReference w:customMarkFollows="1" w:id="3"/></w:r>' + run("*") +
+             '<w:r><w:endnoteReference w:id="1"/></w:r><w:r><w:endnoteReference w:id="9"/></w:r>')),
+        "", "", rels([("rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink",
+                       "http://example.org/", True)])),
+}
+
+# The notes parts of the constructs that have them, after the four parts above.
+NOTE_PARTS = {
+    "notes": (
+        "<w:footnotes " + NS + '><w:footnote w:type="separator" w:id="-1">' + para("<w:r><w:separator/></w:r>") +
+        '</w:footnote><w:footnote w:id="1">' + para('<w:r><w:footnoteRef/></w:r>' + run(" One ") +
+                                                    '<w:hyperlink r:id="rId1">' + run("link") + "</w:hyperlink>") +
+        '</w:footnote><w:footnote w:id="2">' + para('<w:r><w:footnoteRef/></w:r>' + run(" Two", "<w:b/>")) +
+        '</w:footnote><w:footnote w:id="3">' + para(run("* Three")) + "</w:footnote></w:footnotes>",
+        "<w:endnotes " + NS + '><w:endnote w:id="1">' + para('<w:r><w:endnoteRef/></w:r>' + run(" End")) +
+        "</w:endnote></w:endnotes>"),
 }
 
 # The options byte of each conversion seed: both options on for most, so the cleaner runs too.
 OPTIONS = {"runs": 3, "table": 3, "lists": 1, "links": 2, "images": 3, "dropcap": 0, "fields": 3, "changes": 1,
-           "textbox": 3, "page": 2}
+           "textbox": 3, "page": 2, "notes": 3}
 
 # Which constructs become .docx packages for the ZIP reader target, and their pictures.
 PACKAGES = {"runs": {}, "table": {}, "lists": {},
@@ -335,6 +355,7 @@ def encode(text):
 def conversion_seed(name):
     document_xml, styles_xml, numbering_xml, rels_xml = CONSTRUCTS[name]
     parts = [encode(document_xml), styles_xml.encode(), numbering_xml.encode(), rels_xml.encode()]
+    parts += [text.encode() for text in NOTE_PARTS.get(name, ())]
     return bytes([OPTIONS[name]]) + b"\0\0".join(parts)
 
 
