@@ -1,10 +1,11 @@
 // Hostile documents convert in time proportional to their size, or fail with a clear message: huge
 // lists, deep tables, a paragraph of countless runs, a large main part, elements that are never
 // closed, field marks without their counterparts, list markup in the document itself, countless
-// bookmarks, long chains of styles. The documents are generated at a size that converts in
-// seconds; a search that went quadratic would take minutes here (bench/PathologicalBench.cpp shows
-// the growth). Each test checks what the page must hold: every word of the document, the
-// elements made of it, and a page no larger than the document.
+// bookmarks, long chains of styles, countless footnotes and references that reach no note. The
+// documents are generated at a size that converts in seconds; a search that went quadratic would
+// take minutes here (bench/PathologicalBench.cpp shows the growth). Each test checks what the page
+// must hold: every word of the document, the elements made of it, and a page no larger than the
+// document.
 
 #include "common/PageText.h"
 #include "common/PathologicalDocuments.h"
