@@ -30,6 +30,10 @@ void ResetDocumentState(ConversionContext& ctx) {
     ctx.marginRightPx.clear();
     ctx.marginBottomPx.clear();
     ctx.marginLeftPx.clear();
+    ctx.themeFonts = ThemeFonts{};
+    ctx.defaultFont.clear();
+    ctx.defaultFontSize.clear();
+    ctx.defaultSpacing.clear();
 }
 
 } // namespace quillet

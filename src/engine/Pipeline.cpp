@@ -106,6 +106,31 @@ std::string relationshipsPartOf(const std::string& part) {
     return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
+constexpr std::string_view kThemeType = "/theme";
+
+// The package path of the theme part that the main part's relationships name, or empty. A target
+// that would leave the package, or an external one, is ignored.
+std::string themePartOf(std::string_view rels, const std::string& mainPart) {
+    constexpr std::string_view kElement = "<Relationship ";
+    for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
+        const std::size_t end = FindByte(rels, at, '>');
+        if (end == kNone)
+            break;
+        const std::string_view element = rels.substr(at, end - at);
+        if (!AttributeOf(element, "Type").ends_with(kThemeType) || AttributeOf(element, "TargetMode") == "External")
+            continue;
+        std::string target(AttributeOf(element, "Target"));
+        if (target.empty() || target.find("..") != std::string::npos || target.find('\\') != std::string::npos)
+            return {};
+        // A target from the package root starts with "/"; any other is relative to the main part.
+        if (target.front() == '/')
+            return target.substr(std::min(target.find_first_not_of('/'), target.size()));
+        const std::size_t slash = mainPart.rfind('/');
+        return (slash == std::string::npos ? std::string() : mainPart.substr(0, slash + 1)) + target;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string MainDocumentPart(const std::string& packageDir) {
@@ -128,8 +153,17 @@ void LoadPackageTexts(ConversionContext& ctx) {
     ctx.workText = ctx.documentXml;
 
     ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + relationshipsPartOf(mainPart)));
+    // The theme names the fonts that styles and runs give by role; a theme that is missing or cannot
+    // be read leaves those fonts unnamed, as before.
+    ctx.themeFonts = ThemeFonts{};
+    if (const std::string themePart = themePartOf(ctx.relsText, mainPart); !themePart.empty()) {
+        std::string theme;
+        if (ReadTextFile(ctx.packageDir + themePart, theme) == LoadOutcome::Loaded)
+            ctx.themeFonts = ReadThemeFonts(theme);
+    }
     ctx.stylesText = StripWordPrefixes(loadPart(ctx.packageDir + "word/styles.xml"));
     NormalizeMarkup(ctx.stylesText);
+    ResolveThemeFonts(ctx.stylesText, ctx.themeFonts);
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));
 }
