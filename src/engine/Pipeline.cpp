@@ -75,28 +75,37 @@ std::string loadPart(const std::string& path) {
 constexpr std::string_view kMainPart = "word/document.xml";
 constexpr std::string_view kMainPartType = "/officeDocument";
 
-// The package path (relative to the package folder, "/" separated) of the main document part
-// named by the package relationships, or empty. A target that would leave the package is ignored.
-std::string mainPartFromPackageRelationships(const std::string& packageDir) {
-    std::string rels;
-    if (ReadTextFile(packageDir + "_rels/.rels", rels) != LoadOutcome::Loaded)
-        return {};
+// The package path (relative to the package folder, "/" separated) of the part that the first
+// relationship of rels whose type ends in typeSuffix names, or empty. A target from the package
+// root starts with "/"; any other is relative to folder (ending in "/", or empty for the root). An
+// external target, or one that would leave the package, is ignored.
+std::string partOfType(std::string_view rels, std::string_view typeSuffix, std::string_view folder) {
     constexpr std::string_view kElement = "<Relationship ";
     for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
         const std::size_t end = FindByte(rels, at, '>');
         if (end == kNone)
             break;
-        const std::string_view element = std::string_view(rels).substr(at, end - at);
-        if (!AttributeOf(element, "Type").ends_with(kMainPartType))
+        const std::string_view element = rels.substr(at, end - at);
+        if (!AttributeOf(element, "Type").ends_with(typeSuffix) || AttributeOf(element, "TargetMode") == "External")
             continue;
         std::string target(AttributeOf(element, "Target"));
-        while (!target.empty() && target.front() == '/')
-            target.erase(0, 1);
         if (target.empty() || target.find("..") != std::string::npos || target.find('\\') != std::string::npos)
             return {};
+        if (target.starts_with('/'))
+            target.erase(0, std::min(target.find_first_not_of('/'), target.size()));
+        else
+            target.insert(0, folder);
         return target;
     }
     return {};
+}
+
+// The main document part named by the package relationships, or empty.
+std::string mainPartFromPackageRelationships(const std::string& packageDir) {
+    std::string rels;
+    if (ReadTextFile(packageDir + "_rels/.rels", rels) != LoadOutcome::Loaded)
+        return {};
+    return partOfType(rels, kMainPartType, "");
 }
 
 // The relationships part of a part: "word/document2.xml" gives "word/_rels/document2.xml.rels".
@@ -108,27 +117,12 @@ std::string relationshipsPartOf(const std::string& part) {
 
 constexpr std::string_view kThemeType = "/theme";
 
-// The package path of the theme part that the main part's relationships name, or empty. A target
-// that would leave the package, or an external one, is ignored.
+// The theme part the main part's relationships name, or empty.
 std::string themePartOf(std::string_view rels, const std::string& mainPart) {
-    constexpr std::string_view kElement = "<Relationship ";
-    for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
-        const std::size_t end = FindByte(rels, at, '>');
-        if (end == kNone)
-            break;
-        const std::string_view element = rels.substr(at, end - at);
-        if (!AttributeOf(element, "Type").ends_with(kThemeType) || AttributeOf(element, "TargetMode") == "External")
-            continue;
-        std::string target(AttributeOf(element, "Target"));
-        if (target.empty() || target.find("..") != std::string::npos || target.find('\\') != std::string::npos)
-            return {};
-        // A target from the package root starts with "/"; any other is relative to the main part.
-        if (target.front() == '/')
-            return target.substr(std::min(target.find_first_not_of('/'), target.size()));
-        const std::size_t slash = mainPart.rfind('/');
-        return (slash == std::string::npos ? std::string() : mainPart.substr(0, slash + 1)) + target;
-    }
-    return {};
+    const std::size_t slash = mainPart.rfind('/');
+    return partOfType(rels, kThemeType,
+                      slash == std::string::npos ? std::string_view()
+                                                 : std::string_view(mainPart).substr(0, slash + 1));
 }
 
 } // namespace
