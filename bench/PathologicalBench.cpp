@@ -96,6 +96,7 @@ const bool kRegistered = [] {
     registerCase("ListMarkupInTheDocument", test::ListLikeText, {25000, 100000, 400000});
     registerCase("Bookmarks", test::ManyBookmarks, {25000, 100000, 400000});
     registerCase("ChainedStyles", test::ChainedStyles, {12500, 50000, 200000});
+    registerCase("LoopedStyles", test::LoopedStyles, {12500, 50000, 200000});
     registerCase("UnclosedStyles", test::UnclosedStyles, {12500, 50000, 200000});
     registerCase("Footnotes", test::ManyFootnotes, {1000, 10000, 100000});
     return true;

@@ -32,6 +32,10 @@ void ResetDocumentState(ConversionContext& ctx) {
     ctx.marginLeftPx.clear();
     ctx.footnotesXml.clear();
     ctx.endnotesXml.clear();
+    ctx.themeFonts = ThemeFonts{};
+    ctx.defaultFont.clear();
+    ctx.defaultFontSize.clear();
+    ctx.defaultSpacing.clear();
 }
 
 } // namespace quillet

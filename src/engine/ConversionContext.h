@@ -27,6 +27,17 @@ struct styleEntry {
     int base = -1;
 };
 
+// The typefaces a theme part gives its font roles: the major (headings) and minor (body) fonts,
+// each for Latin, East Asian and complex-script text.
+struct ThemeFonts {
+    std::string majorLatin;
+    std::string minorLatin;
+    std::string majorEastAsia;
+    std::string minorEastAsia;
+    std::string majorBidi;
+    std::string minorBidi;
+};
+
 struct ConversionContext {
     // The working text: starts as word/document.xml, ends as the HTML page.
     std::string workText;
@@ -75,6 +86,15 @@ struct ConversionContext {
     // document refers to no note (AddNotesPart).
     std::string footnotesXml;
     std::string endnotesXml;
+
+    // The theme part's fonts (LoadPackageTexts), by role; empty where the theme names none.
+    ThemeFonts themeFonts;
+    // The document defaults of the styles part (BuildStyleTable), for the page's paragraph rule: the
+    // font family (the typeface, as written), the font size ("15px") and the paragraph spacing
+    // ("margin-top:0px;margin-bottom:11px;line-height:17px;"); each empty when the defaults give none.
+    std::string defaultFont;
+    std::string defaultFontSize;
+    std::string defaultSpacing;
 };
 
 // Sets the two options (done once at start-up with both on).

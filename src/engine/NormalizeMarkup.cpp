@@ -402,6 +402,7 @@ void NormalizeMarkup(std::string& text) {
 
 void NormalizeMarkupPass(ConversionContext& ctx) {
     NormalizeMarkup(ctx.workText);
+    ResolveThemeFonts(ctx.workText, ctx.themeFonts);
 }
 
 } // namespace quillet

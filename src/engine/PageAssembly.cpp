@@ -4,7 +4,9 @@
 #include "text/Scan.h"
 #include "text/TQvRegEx.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 namespace quillet {
 
@@ -12,9 +14,8 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// The style sheet's constant rules, one a line.
+// The style sheet's constant rules, one a line, after the paragraph and heading rules.
 constexpr std::string_view kStyleRules[] = {
-    "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}",
     "ol,ul{margin-top:0px;margin-bottom:0px;margin-left:1em}",
     "table{border-collapse:collapse;}",
     "td{padding:1 2;border-color:gray;}",
@@ -41,6 +42,24 @@ void appendEscapedText(std::string& out, std::string_view text) {
     }
 }
 
+// The paragraph rule, from the document defaults where the styles part gives them, and on the next
+// line the heading rule: the same declarations, normal weight and, when the paragraph rule sets no
+// size, the size of the text around, so a heading looks as its own paragraph style says.
+void appendParagraphRules(std::string& head, const ConversionContext& ctx) {
+    std::string declarations = ctx.defaultSpacing.empty() ? "margin-top:0px;margin-bottom:0px;" : ctx.defaultSpacing;
+    declarations += "font-family:'";
+    declarations += ctx.defaultFont.empty() ? "Times New Roman" : ctx.defaultFont;
+    declarations += "'";
+    if (!ctx.defaultFontSize.empty())
+        declarations += ";font-size:" + ctx.defaultFontSize;
+    head += "p{" + declarations + "}";
+    head += kCrLf;
+    head += "h1,h2,h3,h4,h5,h6{" + declarations + ";font-weight:normal";
+    if (ctx.defaultFontSize.empty())
+        head += ";font-size:1em";
+    head += "}";
+}
+
 // The fixed head: title, content type and the style sheet's constant rules. No line break follows
 // the last rule.
 void appendHead(std::string& head, const ConversionContext& ctx) {
@@ -55,10 +74,29 @@ void appendHead(std::string& head, const ConversionContext& ctx) {
     head += "\"/>";
     head += kCrLf;
     head += "<style>";
+    head += kCrLf;
+    appendParagraphRules(head, ctx);
     for (std::string_view rule : kStyleRules) {
         head += kCrLf;
         head += rule;
     }
+}
+
+// The extent of the page box's content: the paper's extent less the two margins, which are the
+// box's padding, and never below 0. The paper's extent as it is when it or a margin is not a number
+// (a page without a size or margins).
+std::string contentExtent(const std::string& paper, const std::string& margin1, const std::string& margin2) {
+    const auto number = [](const std::string& px) -> std::optional<long long> {
+        if (px.empty() || px.size() > 12 || px.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoll(px);
+    };
+    const auto extent = number(paper);
+    const auto a = number(margin1);
+    const auto b = number(margin2);
+    if (!extent || !a || !b)
+        return paper;
+    return std::to_string(std::max(0LL, *extent - *a - *b));
 }
 
 // The page box rules, on the same line as the last constant rule.
@@ -67,7 +105,7 @@ void appendPageBox(std::string& head, const ConversionContext& ctx) {
     head += "text-align:center;}";
     head += kCrLf;
     head += " div.page{width:";
-    head += ctx.pageWidthPx;
+    head += contentExtent(ctx.pageWidthPx, ctx.marginLeftPx, ctx.marginRightPx);
     head += ";padding:";
     head += ctx.marginTopPx;
     head += " ";
@@ -78,10 +116,11 @@ void appendPageBox(std::string& head, const ConversionContext& ctx) {
     head += ctx.marginLeftPx;
     head += "; background-color:white;";
     head += "border:1px solid black;text-align:left;";
+    const std::string height = contentExtent(ctx.pageHeightPx, ctx.marginTopPx, ctx.marginBottomPx);
     head += "min-height:";
-    head += ctx.pageHeightPx;
+    head += height;
     head += "; _height:";
-    head += ctx.pageHeightPx;
+    head += height;
     head += ";margin:20px 0;}";
     head += " td div.page{width:0;height:0}";
 }

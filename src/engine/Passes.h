@@ -54,7 +54,10 @@ void AssemblePage(ConversionContext& ctx);
 
 // StyleTranslator.cpp ------------------------------------------------------------------------------
 
-// Rebuilds ctx.styleTable from ctx.stylesText.
+// Rebuilds ctx.styleTable from ctx.stylesText: one entry per style element, each linked to its base
+// style wherever that stands, each slot a style leaves empty taken from the nearest style along its
+// chain of bases (a chain that comes back to a style already in it stops there). Reads the document
+// defaults (font, size, paragraph spacing) into ctx.defaultFont, defaultFontSize and defaultSpacing.
 void BuildStyleTable(ConversionContext& ctx);
 
 // Tables.cpp (MergedCellsPass: MergedCells.cpp; TagName, NextElement: TableElements.cpp) -----------
@@ -201,5 +204,22 @@ void AddNotesPart(ConversionContext& ctx, NoteKind kind, std::string xml, std::s
 // names no note of the part, a separator note or a broken one, stays as it stands. A text without a
 // reference to a shown note is left as it is.
 void NotesPass(ConversionContext& ctx);
+
+// ThemeFonts.cpp -----------------------------------------------------------------------------------
+
+// The typefaces of a theme part's font scheme: the "typeface" of the latin, ea and cs elements of
+// its majorFont and minorFont, whatever their prefix. Missing elements give empty typefaces; a text
+// that is no theme gives none at all.
+ThemeFonts ReadThemeFonts(std::string_view theme);
+// The typeface of a theme font role as rFonts names it: majorHAnsi and majorAscii the major Latin
+// font, minorHAnsi and minorAscii the minor one, majorEastAsia and minorEastAsia the East Asian
+// ones, majorBidi and minorBidi the complex-script ones; empty for any other role or a role the
+// theme leaves empty.
+std::string ThemeFontFor(const ThemeFonts& fonts, std::string_view role);
+// Each rFonts element of text (prefixes removed) whose asciiTheme names a role fonts has a typeface
+// for is written as the passes read a font: "<rFonts ascii="TYPEFACE"" first, its other attributes
+// after it as they stand, its own ascii (the theme wins over it) and asciiTheme gone. Every other
+// rFonts element stays as it is.
+void ResolveThemeFonts(std::string& text, const ThemeFonts& fonts);
 
 } // namespace quillet

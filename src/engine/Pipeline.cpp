@@ -77,28 +77,37 @@ std::string loadPart(const std::string& path) {
 constexpr std::string_view kMainPart = "word/document.xml";
 constexpr std::string_view kMainPartType = "/officeDocument";
 
-// The package path (relative to the package folder, "/" separated) of the main document part
-// named by the package relationships, or empty. A target that would leave the package is ignored.
-std::string mainPartFromPackageRelationships(const std::string& packageDir) {
-    std::string rels;
-    if (ReadTextFile(packageDir + "_rels/.rels", rels) != LoadOutcome::Loaded)
-        return {};
+// The package path (relative to the package folder, "/" separated) of the part that the first
+// relationship of rels whose type ends in typeSuffix names, or empty. A target from the package
+// root starts with "/"; any other is relative to folder (ending in "/", or empty for the root). An
+// external target, or one that would leave the package, is ignored.
+std::string partOfType(std::string_view rels, std::string_view typeSuffix, std::string_view folder) {
     constexpr std::string_view kElement = "<Relationship ";
     for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
         const std::size_t end = FindByte(rels, at, '>');
         if (end == kNone)
             break;
-        const std::string_view element = std::string_view(rels).substr(at, end - at);
-        if (!AttributeOf(element, "Type").ends_with(kMainPartType))
+        const std::string_view element = rels.substr(at, end - at);
+        if (!AttributeOf(element, "Type").ends_with(typeSuffix) || AttributeOf(element, "TargetMode") == "External")
             continue;
         std::string target(AttributeOf(element, "Target"));
-        while (!target.empty() && target.front() == '/')
-            target.erase(0, 1);
         if (target.empty() || target.find("..") != std::string::npos || target.find('\\') != std::string::npos)
             return {};
+        if (target.starts_with('/'))
+            target.erase(0, std::min(target.find_first_not_of('/'), target.size()));
+        else
+            target.insert(0, folder);
         return target;
     }
     return {};
+}
+
+// The main document part named by the package relationships, or empty.
+std::string mainPartFromPackageRelationships(const std::string& packageDir) {
+    std::string rels;
+    if (ReadTextFile(packageDir + "_rels/.rels", rels) != LoadOutcome::Loaded)
+        return {};
+    return partOfType(rels, kMainPartType, "");
 }
 
 // The relationships part of a part: "word/document2.xml" gives "word/_rels/document2.xml.rels".
@@ -108,32 +117,12 @@ std::string relationshipsPartOf(const std::string& part) {
     return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
-// The notes part of the given relationship type (".../footnotes") that the main part's relationships
-// name, as a package path resolved against the main part's folder; otherwise the usual one in
-// "word/". A target that would leave the package is not followed.
-std::string notesPartOf(std::string_view rels, const std::string& mainPart, std::string_view type,
-                        std::string_view usual) {
-    constexpr std::string_view kElement = "<Relationship ";
-    for (std::size_t at = FindLiteral(rels, kElement); at != kNone; at = FindLiteral(rels, kElement, at + 1)) {
-        const std::size_t end = FindByte(rels, at, '>');
-        if (end == kNone)
-            break;
-        const std::string_view element = rels.substr(at, end - at);
-        if (!AttributeOf(element, "Type").ends_with(type) || AttributeOf(element, "TargetMode") == "External")
-            continue;
-        std::string_view target = AttributeOf(element, "Target");
-        const bool absolute = target.starts_with('/');
-        while (target.starts_with('/'))
-            target.remove_prefix(1);
-        if (target.empty() || target.find("..") != std::string_view::npos ||
-            target.find('\\') != std::string_view::npos)
-            break;
-        const std::size_t slash = mainPart.rfind('/');
-        const std::string folder =
-            absolute || slash == std::string::npos ? std::string() : mainPart.substr(0, slash + 1);
-        return folder + std::string(target);
-    }
-    return std::string(usual);
+// The part of the given relationship type (".../theme") that the main part's relationships name,
+// as a package path resolved against the main part's folder, or empty.
+std::string partNamedByMain(std::string_view rels, const std::string& mainPart, std::string_view type) {
+    const std::size_t slash = mainPart.rfind('/');
+    return partOfType(
+        rels, type, slash == std::string::npos ? std::string_view() : std::string_view(mainPart).substr(0, slash + 1));
 }
 
 // A notes part, empty when the package has none (or something else stands at its path).
@@ -163,16 +152,30 @@ void LoadPackageTexts(ConversionContext& ctx) {
     ctx.workText = ctx.documentXml;
 
     ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + relationshipsPartOf(mainPart)));
+    // The theme names the fonts that styles and runs give by role; a theme that is missing or cannot
+    // be read leaves those fonts unnamed, as before.
+    ctx.themeFonts = ThemeFonts{};
+    if (const std::string themePart = partNamedByMain(ctx.relsText, mainPart, "/theme"); !themePart.empty()) {
+        std::string theme;
+        if (ReadTextFile(ctx.packageDir + themePart, theme) == LoadOutcome::Loaded)
+            ctx.themeFonts = ReadThemeFonts(theme);
+    }
     ctx.stylesText = StripWordPrefixes(loadPart(ctx.packageDir + "word/styles.xml"));
     NormalizeMarkup(ctx.stylesText);
+    ResolveThemeFonts(ctx.stylesText, ctx.themeFonts);
     BuildStyleTable(ctx);
     ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));
 
     // The notes parts matter only to a document that refers to a note. Both paths are read before
     // either part's relationships join the main part's.
     if (FindLiteral(ctx.documentXml, "noteReference") != kNone) {
-        const std::string footnotes = notesPartOf(ctx.relsText, mainPart, "/footnotes", "word/footnotes.xml");
-        const std::string endnotes = notesPartOf(ctx.relsText, mainPart, "/endnotes", "word/endnotes.xml");
+        // A part the relationships do not name is looked for where Word writes it.
+        const auto notesPart = [&](std::string_view type, std::string_view usual) {
+            std::string part = partNamedByMain(ctx.relsText, mainPart, type);
+            return part.empty() ? std::string(usual) : part;
+        };
+        const std::string footnotes = notesPart("/footnotes", "word/footnotes.xml");
+        const std::string endnotes = notesPart("/endnotes", "word/endnotes.xml");
         for (const auto& [kind, part] :
              {std::pair{NoteKind::Footnote, footnotes}, std::pair{NoteKind::Endnote, endnotes}})
             AddNotesPart(ctx, kind, loadNotesPart(ctx.packageDir + part),

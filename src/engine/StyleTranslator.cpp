@@ -6,6 +6,7 @@
 #include "text/Scan.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillet {
 
@@ -43,19 +44,86 @@ std::vector<std::string_view> styleElements(std::string_view styles) {
     return elements;
 }
 
-// Entry i from its style element. findEarlier(id) gives the first of the entries before i whose
-// styleId is id, or -1; only the font family and size come from that base style.
-template <typename FindEarlier>
-void parseStyleWith(ConversionContext& ctx, std::string_view text, std::size_t i, FindEarlier findEarlier) {
-    styleEntry& entry = ctx.styleTable[i];
-    entry.styleId = AttrValue(text, "styleId");
-    entry.definition = text;
-    entry.slots = PropertiesToCss(ctx, text, true);
-    if (FindLiteral(text, "<basedOn") == kNone)
+// Every entry takes, for each slot it leaves empty, the nearest style's declarations along its
+// chain of bases, as StyleChain walks it: nearest first, stopping where the chain comes back to a
+// style already in it. Each entry is resolved once. An entry whose base is resolved takes the
+// base's resolved slots; the entries of a loop are resolved together, each slot by one walk
+// backwards round the loop, so a long chain or a long loop costs its length and no more.
+void inheritAlongChains(std::vector<styleEntry>& table) {
+    enum : unsigned char { kUnseen, kOnPath, kDone };
+    std::vector<unsigned char> state(table.size(), kUnseen);
+    std::vector<std::size_t> path;
+    const auto inheritBackwards = [&](std::size_t from, std::size_t to, int next) {
+        // path[from, to) in order, each based on the one after it, the last on next.
+        for (std::size_t p = to; p-- > from;) {
+            if (next >= 0)
+                InheritSlots(table[path[p]].slots, table[static_cast<std::size_t>(next)], true);
+            state[path[p]] = kDone;
+            next = static_cast<int>(path[p]);
+        }
+    };
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (state[i] != kUnseen)
+            continue;
+        path.clear();
+        int at = static_cast<int>(i);
+        while (at >= 0 && state[static_cast<std::size_t>(at)] == kUnseen) {
+            state[static_cast<std::size_t>(at)] = kOnPath;
+            path.push_back(static_cast<std::size_t>(at));
+            at = table[static_cast<std::size_t>(at)].base;
+        }
+        std::size_t tailEnd = path.size();
+        if (at >= 0 && state[static_cast<std::size_t>(at)] == kOnPath) {
+            // path[loopStart..] is a loop: each member's chain is the whole loop from it onwards.
+            const std::size_t loopStart = static_cast<std::size_t>(
+                std::find(path.begin(), path.end(), static_cast<std::size_t>(at)) - path.begin());
+            const std::size_t length = path.size() - loopStart;
+            for (std::size_t k = 0; k < std::tuple_size_v<DeclarationSlots>; ++k) {
+                const std::string* nearest = nullptr;
+                for (std::size_t t = 2 * length; t-- > 0;) {
+                    std::string& slot = table[path[loopStart + t % length]].slots[k];
+                    if (!slot.empty())
+                        nearest = &slot;
+                    else if (t < length && nearest != nullptr)
+                        slot = *nearest;
+                }
+            }
+            for (std::size_t p = loopStart; p < path.size(); ++p)
+                state[path[p]] = kDone;
+            tailEnd = loopStart;
+            at = static_cast<int>(path[loopStart]);
+        }
+        inheritBackwards(0, tailEnd, at);
+    }
+}
+
+// The document defaults' font, size and paragraph spacing into the context. A value that is not a
+// measure counts as absent: the defaults only set the page's style sheet, and a document is not
+// failed over them.
+void readDocumentDefaults(ConversionContext& ctx) {
+    const std::string defaults = TextBetween(ctx.stylesText, "<docDefaults>", "</docDefaults>");
+    const std::string runDefaults = TextBetween(defaults, "<rPrDefault>", "</rPrDefault>");
+    const std::string paragraphDefaults = TextBetween(defaults, "<pPrDefault>", "</pPrDefault>");
+    ctx.defaultFont = AttrValue(runDefaults, "<rFonts ascii");
+    const std::string size = AttrValue(runDefaults, "<sz val");
+    ctx.defaultFontSize = TryReadMeasure(size, MeasureUnit::HalfPoints) ? HalfPointsToPx(size) : std::string();
+
+    const std::string spacing = TextBetween(paragraphDefaults, "<spacing", "/>");
+    const auto twips = [&](std::string_view name) {
+        const std::string value = AttrValue(spacing, name);
+        return TryReadMeasure(value, MeasureUnit::Twips) ? TwipsToPx(ctx, value) : std::string();
+    };
+    const std::string before = twips("before");
+    const std::string after = twips("after");
+    const std::string line = twips("line");
+    ctx.defaultSpacing.clear();
+    if (before.empty() && after.empty() && line.empty())
         return;
-    const int base = findEarlier(AttrValue(text, "basedOn val"));
-    if (base >= 0)
-        InheritSlots(entry.slots, ctx.styleTable[static_cast<std::size_t>(base)], false);
+    // The margins the page gives paragraphs without defaults stay where the defaults give none.
+    ctx.defaultSpacing =
+        "margin-top:" + (before.empty() ? "0" : before) + "px;margin-bottom:" + (after.empty() ? "0" : after) + "px;";
+    if (!line.empty())
+        ctx.defaultSpacing += "line-height:" + line + "px;";
 }
 
 } // namespace
@@ -63,27 +131,20 @@ void parseStyleWith(ConversionContext& ctx, std::string_view text, std::size_t i
 void BuildStyleTable(ConversionContext& ctx) {
     const std::vector<std::string_view> elements = styleElements(ctx.stylesText);
     ctx.styleTable.assign(elements.size(), styleEntry{});
-
-    // The first entry of each styleId among those parsed so far: the same answer as FindStyle over
-    // the earlier entries, without a linear search per style.
-    std::unordered_map<std::string_view, int> firstBefore;
+    ctx.styleIndex.clear();
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        parseStyleWith(ctx, elements[i], i, [&](const std::string& id) {
-            const auto it = firstBefore.find(id);
-            return it == firstBefore.end() ? -1 : it->second;
-        });
-        firstBefore.emplace(ctx.styleTable[i].styleId, static_cast<int>(i));
+        ParseStyle(ctx, elements[i], i);
+        ctx.styleIndex.emplace(ctx.styleTable[i].styleId, static_cast<int>(i));
     }
     // Bases are linked once every entry is known: a base may stand after the style based on it.
-    ctx.styleIndex.clear();
-    for (const auto& [id, index] : firstBefore)
-        ctx.styleIndex.emplace(id, index);
     for (styleEntry& entry : ctx.styleTable) {
         if (FindLiteral(entry.definition, "<basedOn") == kNone)
             continue;
-        const auto it = firstBefore.find(AttrValue(entry.definition, "basedOn val"));
-        entry.base = it == firstBefore.end() ? -1 : it->second;
+        const auto it = ctx.styleIndex.find(AttrValue(entry.definition, "basedOn val"));
+        entry.base = it == ctx.styleIndex.end() ? -1 : it->second;
     }
+    inheritAlongChains(ctx.styleTable);
+    readDocumentDefaults(ctx);
 }
 
 std::vector<const styleEntry*> StyleChain(const ConversionContext& ctx, std::string_view styleId) {
@@ -100,7 +161,10 @@ std::vector<const styleEntry*> StyleChain(const ConversionContext& ctx, std::str
 }
 
 void ParseStyle(ConversionContext& ctx, std::string_view text, std::size_t i) {
-    parseStyleWith(ctx, text, i, [&](const std::string& id) { return FindStyle(ctx.styleTable, id, i); });
+    styleEntry& entry = ctx.styleTable[i];
+    entry.styleId = AttrValue(text, "styleId");
+    entry.definition = text;
+    entry.slots = PropertiesToCss(ctx, text, true);
 }
 
 int FindStyle(const std::vector<styleEntry>& styles, std::string_view styleId, std::size_t n) {

@@ -11,10 +11,9 @@
 
 namespace quillet {
 
-// Entry i of ctx.styleTable from the text of one style element: its styleId, its slots in style
-// mode and, when it names a base style among the entries before it, that base's font family and
-// font size where it has none of its own. Raises EConvertError for a measure that is not a whole
-// number.
+// Entry i of ctx.styleTable from the text of one style element: its styleId, its definition and
+// its own slots in style mode (what it inherits from its bases BuildStyleTable adds once every
+// entry is known). Raises EConvertError for a size, spacing or width that is not a measure.
 void ParseStyle(ConversionContext& ctx, std::string_view text, std::size_t i);
 
 // Index of the first of the first n entries of styles whose styleId equals styleId (case

@@ -63,7 +63,9 @@ std::string firstDifference(const std::string& want, const std::string& got) {
 // carry the rule: every line that differs holds `expected` in the expected page and `ours` in
 // ours, and every other line is equal. The pages are compared with each class of the cleaner's
 // style block written back as the style attribute it stands for, so a rule that adds or removes a
-// style does not count against the lines where only the class numbers moved.
+// style does not count against the lines where only the class numbers moved. A row whose document
+// is "*" holds for every document; a row whose expected marker is null stands for a line that only
+// our page has, holding `ours`, where the expected page has no line holding it.
 struct Departure {
     const char* document;
     const char* rule;
@@ -122,6 +124,41 @@ constexpr Departure kDepartures[] = {
     {"sdk-background-report.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
     {"tika-2006ml-kitchen-sink.docx", "footnotes and endnotes", "<footnoteReference id=", "<sup><a href=\"#fn-"},
     {"tika-2006ml-kitchen-sink.docx", "footnotes and endnotes", "<endnoteReference id=", "<sup><a href=\"#en-"},
+    {"*", "headings as headings", nullptr, "h1,h2,h3,h4,h5,h6{"},
+    {"*", "the document's own default font", "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}",
+     "p{margin-top:"},
+    {"*", "the document's own default font", " div.page{width:", " div.page{width:"},
+    {"bokuweb-toc1-cjk.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"docx2python-example.docx", "the document's own default font", "", "font-family:'"},
+    {"docx2python-libreoffice.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"docx4j-getting-started.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"docx4j-getting-started.docx", "the document's own default font", "", "font-family:'"},
+    {"docx4j-sample.docx", "the document's own default font", "", "font-family:'"},
+    {"docx4j-toc.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"docx4j-toc.docx", "the document's own default font", "", "font-family:'"},
+    {"pandoc-0-level-headers-toc.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"pandoc-golden-lists.docx", "the document's own default font", "", "font-family:'"},
+    {"pandoc-image-vml-lo.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"pandoc-links.docx", "the document's own default font", "", "font-family:'"},
+    {"pandoc-table-header-rowspan.docx", "the document's own default font", "", "font-family:'"},
+    {"pandoc-table-header-rowspan.docx", "the document's own default font", "font-size:", "font:normal "},
+    {"poi-bug57031-tables.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"poi-stress008-footnotes.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"poi-stress008-footnotes.docx", "the document's own default font", "", "font-family:'"},
+    {"powertools-contract.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"powertools-coverpage.docx", "the document's own default font", "font-size:", "font:normal "},
+    {"powertools-hc006-nested-tables.docx", "the document's own default font", "", "font-family:'"},
+    {"powertools-lir008-zh-counting.docx", "the document's own default font", "", "font-family:'"},
+    {"powertools-toc.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"powertools-toc.docx", "the document's own default font", "", "font-family:'"},
+    {"sdk-complex2005-rtm.docx", "the document's own default font", "", "font-family:'"},
+    {"sdk-complex2005-rtm.docx", "the document's own default font", "font-size:", "font:normal "},
+    {"superdoc-advanced-text.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"superdoc-advanced-text.docx", "the document's own default font", "", "font-family:'"},
+    {"superdoc-python-docx-proposal.docx", "the document's own default font", "", "font-family:'"},
+    {"tika-2006ml-kitchen-sink.docx", "styles inherit from their whole chain", "<p", "<p style=\""},
+    {"tika-2006ml-kitchen-sink.docx", "the document's own default font", "", "font-family:'"},
+    {"tika-2006ml-kitchen-sink.docx", "the document's own default font", "font-size:", "font:normal "},
 };
 
 // Pages to which a rule adds a stretch that the expected pages lack: our page's text from the first
@@ -197,16 +234,27 @@ std::string withoutClasses(const std::string& page) {
 // True when the pages differ, and only in lines that hold the markers of one of the departures.
 bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const std::vector<Departure>& departures) {
     const auto a = lines(withoutClasses(want));
-    const auto b = lines(withoutClasses(got));
+    auto b = lines(withoutClasses(got));
+    bool differs = false;
+    for (const Departure& d : departures) {
+        if (d.expected != nullptr || std::any_of(a.begin(), a.end(), [&](const std::string& line) {
+                return line.find(d.ours) != std::string::npos;
+            }))
+            continue;
+        const auto added = std::remove_if(
+            b.begin(), b.end(), [&](const std::string& line) { return line.find(d.ours) != std::string::npos; });
+        differs = differs || added != b.end();
+        b.erase(added, b.end());
+    }
     if (a.size() != b.size())
         return false;
-    bool differs = false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i])
             continue;
         differs = true;
         const bool explained = std::any_of(departures.begin(), departures.end(), [&](const Departure& d) {
-            return a[i].find(d.expected) != std::string::npos && b[i].find(d.ours) != std::string::npos;
+            return d.expected != nullptr && a[i].find(d.expected) != std::string::npos &&
+                   b[i].find(d.ours) != std::string::npos;
         });
         if (!explained)
             return false;
@@ -283,7 +331,7 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         }
         std::vector<Departure> departures;
         std::copy_if(std::begin(kDepartures), std::end(kDepartures), std::back_inserter(departures),
-                     [&](const Departure& d) { return row.fileName == d.document; });
+                     [&](const Departure& d) { return row.fileName == d.document || d.document == std::string("*"); });
         if (!departures.empty())
             EXPECT_TRUE(differsOnlyAsDeparted(want, got, departures)) << departures.front().rule << "\n"
                                                                       << firstDifference(want, got);

@@ -12,6 +12,8 @@ namespace {
 const std::string kHead = "<html>\r\n<head><title>doc</title>\r\n"
                           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/>\r\n<style>\r\n"
                           "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}\r\n"
+                          "h1,h2,h3,h4,h5,h6{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman';"
+                          "font-weight:normal;font-size:1em}\r\n"
                           "ol,ul{margin-top:0px;margin-bottom:0px;margin-left:1em}\r\n"
                           "table{border-collapse:collapse;}\r\n"
                           "td{padding:1 2;border-color:gray;}\r\n"

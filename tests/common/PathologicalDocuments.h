@@ -362,6 +362,30 @@ inline PackageTexts ChainedStyles(std::size_t n) {
     return {WrapBody(body), styles, {}, {}};
 }
 
+// A styles part of n paragraph styles in one loop, each based on the one after it and the last on
+// the first, so that every base but one stands after the style based on it; the last style names a
+// font and a size, every third style is right-aligned. A document with one paragraph in each of the
+// first 1000 styles.
+inline PackageTexts LoopedStyles(std::size_t n) {
+    std::string styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles>";
+    styles.reserve(n * 200);
+    for (std::size_t i = 0; i < n; ++i) {
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(i) + "\"><w:basedOn w:val=\"S" +
+                  std::to_string(i + 1 < n ? i + 1 : 0) + "\"/>";
+        if (i + 1 == n)
+            styles += "<w:rPr><w:rFonts w:ascii=\"Georgia\"/><w:sz w:val=\"30\"/></w:rPr>";
+        if (i % 3 == 0)
+            styles += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+        styles += "</w:style>";
+    }
+    styles += "</w:styles>";
+    std::string body;
+    for (std::size_t i = 0; i < n && i < 1000; ++i)
+        body += "<w:p><w:pPr><w:pStyle w:val=\"S" + std::to_string(i) + "\"/></w:pPr><w:r><w:t>" + Word(i) +
+                "</w:t></w:r></w:p>";
+    return {WrapBody(body), styles, {}, {}};
+}
+
 // A styles part of n style elements that are never closed, every tenth one an empty element, and a
 // document with a paragraph in the first style.
 inline PackageTexts UnclosedStyles(std::size_t n) {

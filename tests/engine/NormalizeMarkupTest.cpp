@@ -92,5 +92,73 @@ TEST(NormalizeMarkupTest, OtherSpellingsReachThePage) {
     EXPECT_EQ(ctx.styleTable.at(0).slots[kSlotBold], "font-weight:bold;");
 }
 
+// A theme as Word writes it, with the elements in their own order and scripts beyond the three.
+constexpr const char* kTheme =
+    R"(<?xml version="1.0"?><a:theme xmlns:a="x" name="T"><a:themeElements><a:clrScheme name="C"><a:dk1>)"
+    R"(<a:sysClr val="windowText"/></a:dk1></a:clrScheme><a:fontScheme name="Office"><a:majorFont>)"
+    R"(<a:latin typeface="Calibri Light" panose="020F0302020204030204"/><a:ea typeface=""/><a:cs typeface=""/>)"
+    R"(<a:font script="Jpan" typeface="Yu Gothic Light"/></a:majorFont><a:minorFont><a:latin typeface="Calibri"/>)"
+    R"(<a:ea typeface="SimSun"/><a:cs typeface="Arial"/></a:minorFont></a:fontScheme></a:themeElements></a:theme>)";
+
+TEST(ThemeFontsTest, RolesNameTheThemesTypefaces) {
+    const ThemeFonts fonts = ReadThemeFonts(kTheme);
+    const std::pair<const char*, const char*> roles[] = {
+        {"majorHAnsi", "Calibri Light"},
+        {"majorAscii", "Calibri Light"},
+        {"minorHAnsi", "Calibri"},
+        {"minorAscii", "Calibri"},
+        {"majorEastAsia", ""},
+        {"minorEastAsia", "SimSun"},
+        {"majorBidi", ""},
+        {"minorBidi", "Arial"},
+        {"minorhansi", ""},
+        {"", ""},
+    };
+    for (const auto& [role, typeface] : roles)
+        EXPECT_EQ(ThemeFontFor(fonts, role), typeface) << role;
+
+    // Another prefix, or none, reads the same; a theme that is missing, cut short or no theme at all
+    // names no font.
+    std::string unprefixed = kTheme;
+    for (std::size_t at; (at = unprefixed.find("a:")) != std::string::npos;)
+        unprefixed.erase(at, 2);
+    EXPECT_EQ(ReadThemeFonts(unprefixed).minorLatin, "Calibri");
+    const std::string theme = kTheme;
+    for (const std::string& broken : {std::string(), theme.substr(0, theme.find("</a:minorFont>")),
+                                      theme.substr(0, theme.find("<a:minorFont>") + 5), std::string("<a:latin"),
+                                      std::string("<a:fontScheme><a:minorFont/></a:fontScheme>")}) {
+        const ThemeFonts none = ReadThemeFonts(broken);
+        EXPECT_EQ(none.minorLatin + none.minorEastAsia + none.minorBidi, "") << broken;
+    }
+}
+
+TEST(ThemeFontsTest, ThemeRolesBecomeTheFontThePassesRead) {
+    const ThemeFonts fonts = ReadThemeFonts(kTheme);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(<rFonts asciiTheme="minorHAnsi" hAnsiTheme="minorHAnsi"/>)",
+         R"(<rFonts ascii="Calibri" hAnsiTheme="minorHAnsi"/>)"},
+        // The theme wins over a font named beside it, wherever the two stand.
+        {R"(<rFonts hAnsi="Arial" ascii="Arial" asciiTheme="majorHAnsi" cs="Arial"/>)",
+         R"(<rFonts ascii="Calibri Light" hAnsi="Arial" cs="Arial"/>)"},
+        {R"(<rFonts asciiTheme='minorBidi'>)", R"(<rFonts ascii="Arial">)"},
+        // A role the theme has no typeface for, or no role, leaves the element as it is.
+        {R"(<rFonts ascii="Arial" asciiTheme="majorEastAsia"/>)",
+         R"(<rFonts ascii="Arial" asciiTheme="majorEastAsia"/>)"},
+        {R"(<rFonts asciiTheme="minorHAnsi/>)", R"(<rFonts asciiTheme="minorHAnsi/>)"},
+        {R"(<rFonts ascii="Arial" eastAsiaTheme="minorEastAsia"/>)",
+         R"(<rFonts ascii="Arial" eastAsiaTheme="minorEastAsia"/>)"},
+        {R"(<rFontsX asciiTheme="minorHAnsi"/><rFonts asciiTheme="minorHAnsi")",
+         R"(<rFontsX asciiTheme="minorHAnsi"/><rFonts asciiTheme="minorHAnsi")"},
+    };
+    for (const auto& [text, want] : cases) {
+        std::string got = text;
+        ResolveThemeFonts(got, fonts);
+        EXPECT_EQ(got, want) << text;
+    }
+    std::string unchanged = R"(<rFonts asciiTheme="minorHAnsi"/>)";
+    ResolveThemeFonts(unchanged, ThemeFonts{});
+    EXPECT_EQ(unchanged, R"(<rFonts asciiTheme="minorHAnsi"/>)");
+}
+
 } // namespace
 } // namespace quillet

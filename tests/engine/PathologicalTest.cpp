@@ -189,14 +189,21 @@ TEST(PathologicalTest, FiftyThousandStylesEachBasedOnTheOneBefore) {
     const PackageTexts texts = test::ChainedStyles(kStyles);
     EXPECT_EQ(test::LoadedContext(texts).styleTable.size(), kStyles);
     const std::string page = convert(texts, false);
-    // The font of the first style reaches the last through the whole chain; each style's own
-    // alignment stays its own.
+    // The font of the first style reaches the last through the whole chain, and so does the
+    // alignment of the third.
     EXPECT_EQ(countOf(page, "font-family:'Georgia';font-size:20px;"), 1000u);
-    std::size_t rightAligned = 0;
-    for (std::size_t i = kStyles - 1000; i < kStyles; ++i)
-        rightAligned += i % 3 == 0 ? 1 : 0;
-    EXPECT_EQ(countOf(page, "text-align:right;"), rightAligned);
+    EXPECT_EQ(countOf(page, "text-align:right;"), 1000u);
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), kStyles - 1000, kStyles));
+}
+
+TEST(PathologicalTest, TenThousandStylesInOneLoopBasedOnLaterOnes) {
+    constexpr std::size_t kStyles = 10000;
+    const PackageTexts texts = test::LoopedStyles(kStyles);
+    const std::string page = convert(texts, false);
+    // Every style's chain is the whole loop from it onwards: the one font and every third style's
+    // alignment reach them all.
+    EXPECT_EQ(countOf(page, "<p style=\"font-family:'Georgia';font-size:20px;text-align:right;\">w"), 1000u);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, 1000));
 }
 
 TEST(PathologicalTest, StyleElementsThatAreNeverClosed) {

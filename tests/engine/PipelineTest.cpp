@@ -361,6 +361,8 @@ std::string expectedHead(const std::string& title, const std::string& charset) {
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\"/>\r\n" +
            "<style>\r\n"
            "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}\r\n"
+           "h1,h2,h3,h4,h5,h6{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman';font-weight:normal;"
+           "font-size:1em}\r\n"
            "ol,ul{margin-top:0px;margin-bottom:0px;margin-left:1em}\r\n"
            "table{border-collapse:collapse;}\r\n"
            "td{padding:1 2;border-color:gray;}\r\n"
@@ -433,6 +435,85 @@ TEST(PageAssemblyTest, WithoutBodyOrSectionPropertiesTheTextStaysWhole) {
     EXPECT_NE(ctx.workText.find("div.page{width:;padding:   ;"), std::string::npos);
 }
 
+// The lines of the head from "<style>" to "ol,ul{".
+std::string paragraphRules(const ConversionContext& ctx) {
+    ConversionContext page = ctx;
+    page.workText = "<body><p>x</p>";
+    AssemblePage(page);
+    const std::size_t from = page.workText.find("<style>\r\n") + 9;
+    return page.workText.substr(from, page.workText.find("ol,ul{") - from);
+}
+
+TEST(PageAssemblyTest, HeadingRuleRepeatsTheParagraphRuleFromTheDocumentDefaults) {
+    struct Case {
+        const char* font;
+        const char* size;
+        const char* spacing;
+        const char* rules;
+    };
+    const Case cases[] = {
+        {"", "", "",
+         "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman'}\r\n"
+         "h1,h2,h3,h4,h5,h6{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman';font-weight:normal;"
+         "font-size:1em}\r\n"},
+        {"Calibri", "15px", "margin-top:0px;margin-bottom:11px;line-height:17px;",
+         "p{margin-top:0px;margin-bottom:11px;line-height:17px;font-family:'Calibri';font-size:15px}\r\n"
+         "h1,h2,h3,h4,h5,h6{margin-top:0px;margin-bottom:11px;line-height:17px;font-family:'Calibri';font-size:15px;"
+         "font-weight:normal}\r\n"},
+        {"Cambria", "", "margin-top:8px;margin-bottom:0px;",
+         "p{margin-top:8px;margin-bottom:0px;font-family:'Cambria'}\r\n"
+         "h1,h2,h3,h4,h5,h6{margin-top:8px;margin-bottom:0px;font-family:'Cambria';font-weight:normal;"
+         "font-size:1em}\r\n"},
+        {"", "16px", "",
+         "p{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman';font-size:16px}\r\n"
+         "h1,h2,h3,h4,h5,h6{margin-top:0px;margin-bottom:0px;font-family:'Times New Roman';font-size:16px;"
+         "font-weight:normal}\r\n"},
+    };
+    for (const bool pageMargin : {false, true}) {
+        for (const Case& c : cases) {
+            ConversionContext ctx = loadedContext();
+            ctx.pageMargin = pageMargin;
+            ctx.defaultFont = c.font;
+            ctx.defaultFontSize = c.size;
+            ctx.defaultSpacing = c.spacing;
+            EXPECT_EQ(paragraphRules(ctx), c.rules) << c.font << c.size << c.spacing;
+        }
+    }
+}
+
+TEST(PageAssemblyTest, PageBoxIsThePaperLessItsMargins) {
+    struct Case {
+        const char* setup;
+        const char* box;
+    };
+    const Case cases[] = {
+        // Letter and A4 with margins of an inch.
+        {R"(<pgSz w="12240" h="15840"/><pgMar top="1440" right="1440" bottom="1440" left="1440"/>)",
+         "div.page{width:624;padding:96 96 96 96; background-color:white;border:1px solid black;text-align:left;"
+         "min-height:864; _height:864;margin:20px 0;}"},
+        {R"(<pgSz w="11906" h="16838"/><pgMar top="1440" right="1134" bottom="1134" left="1701"/>)",
+         "div.page{width:605;padding:96 76 76 113; background-color:white;border:1px solid black;text-align:left;"
+         "min-height:951; _height:951;margin:20px 0;}"},
+        // Margins wider than the paper leave no room; without margins the box is the paper.
+        {R"(<pgSz w="1500" h="1500"/><pgMar top="1440" right="1440" bottom="0" left="1440"/>)",
+         "div.page{width:0;padding:96 96 0 96; background-color:white;border:1px solid black;text-align:left;"
+         "min-height:4; _height:4;margin:20px 0;}"},
+        {R"(<pgSz w="12240" h="15840"/>)",
+         "div.page{width:816;padding:   ; background-color:white;border:1px solid black;text-align:left;"
+         "min-height:1056; _height:1056;margin:20px 0;}"},
+        {"", "div.page{width:;padding:   ; background-color:white;border:1px solid black;text-align:left;"
+             "min-height:; _height:;margin:20px 0;}"},
+    };
+    for (const Case& c : cases) {
+        ConversionContext ctx = loadedContext();
+        ctx.pageMargin = true;
+        ctx.workText = std::string("<body><p>x</p>") + c.setup;
+        ReadPageSetup(ctx);
+        AssemblePage(ctx);
+        EXPECT_NE(ctx.workText.find(c.box), std::string::npos) << c.setup << "\n" << ctx.workText;
+    }
+}
+
 TEST(PageAssemblyTest, TheTitleIsTheDocumentNameAsText) {
     ConversionContext ctx;
     ctx.pageMargin = false;
@@ -484,8 +565,8 @@ TEST_F(PackageFixtureTest, WholePackageGivesTheExactPageWithPageMargin) {
     const std::string expected =
         std::string(head).replace(head.find("<title>"), 0, "\r\n") +
         "body{background-color:gray;text-align:center;}\r\n"
-        " div.page{width:816;padding:96 120 96 120; background-color:white;border:1px solid black;"
-        "text-align:left;min-height:1056; _height:1056;margin:20px 0;} td div.page{width:0;height:0}"
+        " div.page{width:576;padding:96 120 96 120; background-color:white;border:1px solid black;"
+        "text-align:left;min-height:864; _height:864;margin:20px 0;} td div.page{width:0;height:0}"
         "</style></head>" +
         kBasicBody;
     EXPECT_EQ(convert(true), expected);
@@ -557,6 +638,54 @@ TEST_F(PackageFixtureTest, PageFieldsDoNotLeakIntoTheNextDocument) {
     SaveTextFile(ctx.packageDir + "word/document.xml", doc);
     const std::string page = convert(true);
     EXPECT_NE(page.find(" div.page{width:;padding:   ;"), std::string::npos);
+}
+
+TEST_F(PackageFixtureTest, TheThemeNamesTheDefaultFontAndRunFontsGivenByRole) {
+    const std::string word = ctx.packageDir + "word/";
+    fs::create_directories(word + "theme");
+    SaveTextFile(word + "theme/theme1.xml",
+                 R"(<a:theme xmlns:a="x"><a:themeElements><a:fontScheme name="Office"><a:majorFont>)"
+                 R"(<a:latin typeface="Calibri Light"/></a:majorFont><a:minorFont><a:latin typeface="Calibri"/>)"
+                 R"(</a:minorFont></a:fontScheme></a:themeElements></a:theme>)");
+    std::string rels = LoadTextFile(word + "_rels/document.xml.rels");
+    rels.insert(rels.find("</Relationships>"),
+                R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                R"(relationships/theme" Target="theme/theme1.xml"/>)");
+    SaveTextFile(word + "_rels/document.xml.rels", rels);
+    SaveTextFile(word + "styles.xml",
+                 R"(<w:styles xmlns:w="x"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme="minorHAnsi" )"
+                 R"(w:eastAsiaTheme="minorEastAsia" w:hAnsiTheme="minorHAnsi"/><w:sz w:val="22"/></w:rPr>)"
+                 R"(</w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="160" w:line="259" w:lineRule="auto"/>)"
+                 R"(</w:pPr></w:pPrDefault></w:docDefaults><w:style w:type="paragraph" w:styleId="Title">)"
+                 R"(<w:pPr><w:jc w:val="center"/></w:pPr><w:rPr><w:rFonts w:asciiTheme="majorHAnsi"/></w:rPr>)"
+                 R"(</w:style></w:styles>)");
+    std::string doc = LoadTextFile(word + "document.xml");
+    doc.replace(doc.find("<w:r><w:t>Now: go"), 10,
+                R"(<w:pPr><w:pStyle w:val="Title"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii="Arial" )"
+                R"(w:asciiTheme="minorHAnsi"/><w:color w:val="FF0000"/></w:rPr><w:t>)");
+    SaveTextFile(word + "document.xml", doc);
+
+    const std::string page = convert(false);
+    EXPECT_NE(page.find("<style>\r\np{margin-top:0px;margin-bottom:11px;line-height:17px;font-family:'Calibri';"
+                        "font-size:15px}\r\nh1,h2,h3,h4,h5,h6{margin-top:0px;margin-bottom:11px;line-height:17px;"
+                        "font-family:'Calibri';font-size:15px;font-weight:normal}\r\nol,ul{"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(R"(<p style="font-family:'Calibri Light';text-align:center;">)"
+                        R"(<span style="font-family:'Calibri';color:#FF0000;">Now: go</span>)"),
+              std::string::npos)
+        << page;
+
+    // Without the theme the roles name no font, as before: the run keeps the font named beside its role.
+    fs::remove(word + "theme/theme1.xml");
+    const std::string plain = convert(false);
+    EXPECT_NE(plain.find("<style>\r\np{margin-top:0px;margin-bottom:11px;line-height:17px;font-family:'Times New "
+                         "Roman';font-size:15px}"),
+              std::string::npos)
+        << plain;
+    EXPECT_NE(plain.find(R"(<p style="text-align:center;"><span style="font-family:'Arial';color:#FF0000;">Now: go)"),
+              std::string::npos)
+        << plain;
 }
 
 TEST_F(PackageFixtureTest, MissingSidePartsLoadEmptyButAMissingDocumentFails) {

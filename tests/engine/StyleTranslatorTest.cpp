@@ -1,13 +1,15 @@
-// The style table built from styles.xml: slots per style, inheritance from earlier base styles,
-// look-ups by identifier.
+// The style table built from styles.xml: slots per style, inheritance along the chain of base
+// styles, the document defaults, look-ups by identifier.
 
 #include "engine/StyleTranslator.h"
 
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
+#include "engine/Units.h"
 #include "text/Errors.h"
 #include "text/TQvRegEx.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -29,29 +31,77 @@ const styleEntry& entry(const ConversionContext& ctx, std::string_view id) {
     return ctx.styleTable.at(static_cast<std::size_t>(index));
 }
 
-TEST(StyleTranslatorTest, OnlyFontFamilyAndSizeComeFromAnEarlierBase) {
+TEST(StyleTranslatorTest, EverySlotComesFromTheNearestStyleOfTheWholeChain) {
+    // Defined in reverse: each style stands before the style it is based on.
     const ConversionContext ctx = withStyles(
         R"(<styles><docDefaults><rPrDefault><rPr><sz val="99"/></rPr></rPrDefault></docDefaults>)"
         R"(<latentStyles><lsdException name="Normal"/></latentStyles>)"
-        R"(<style type="paragraph" default="1" styleId="Normal"><pPr><spacing after="160"/><jc val="both"/></pPr>)"
-        R"(<rPr><rFonts ascii="Calibri"/><color val="111111"/><sz val="22"/><b/></rPr></style>)"
-        R"(<style type="paragraph" styleId="Heading1"><basedOn val="Normal"/><rPr><sz val="32"/></rPr></style>)"
-        R"(<style type="paragraph" styleId="Heading2"><basedOn val="Heading1"/></style>)"
-        R"(<style type="paragraph" styleId="Early"><basedOn val="Late"/></style>)"
-        R"(<style type="paragraph" styleId="Late"><rPr><rFonts ascii="Arial"/></rPr></style></styles>)");
-    ASSERT_EQ(ctx.styleTable.size(), 5u);
-    EXPECT_EQ(ctx.styleTable[0].styleId, "Normal");
-    EXPECT_EQ(ctx.styleTable[0].slots[kSlotBold], "font-weight:bold;");
+        R"(<style type="paragraph" styleId="Heading2"><basedOn val="Heading1"/><rPr><color val="222222"/></rPr></style>)"
+        R"(<style type="paragraph" styleId="Heading1"><basedOn val="Normal"/><pPr><spacing before="240"/></pPr>)"
+        R"(<rPr><sz val="32"/></rPr></style>)"
+        R"(<style type="paragraph" default="1" styleId="Normal"><pPr><spacing after="160"/><jc val="both"/>)"
+        R"(<ind left="720"/><shd val="clear" fill="DDDDDD"/></pPr><tblPr><tblBorders><top val="single" sz="4")"
+        R"( color="000000"/></tblBorders></tblPr><rPr><rFonts ascii="Calibri"/><b/><color val="111111"/><sz val="22"/>)"
+        R"(</rPr></style></styles>)");
+    ASSERT_EQ(ctx.styleTable.size(), 3u);
+    const DeclarationSlots& normal = entry(ctx, "Normal").slots;
+    for (std::size_t k = 0; k < normal.size(); ++k)
+        EXPECT_NE(normal[k], "") << "Normal's slot " << k;
+    DeclarationSlots heading1 = normal;
+    heading1[kSlotSpacing] = "margin-top:16px;";
+    heading1[kSlotFontSize] = "font-size:21px;";
+    EXPECT_EQ(entry(ctx, "Heading1").slots, heading1);
+    DeclarationSlots heading2 = heading1;
+    heading2[kSlotColor] = "color:#222222;";
+    EXPECT_EQ(entry(ctx, "Heading2").slots, heading2);
+}
 
-    const DeclarationSlots& heading1 = entry(ctx, "Heading1").slots;
-    EXPECT_EQ(heading1[kSlotFontFamily], "font-family:'Calibri';");
-    EXPECT_EQ(heading1[kSlotFontSize], "font-size:21px;");
-    for (Slot slot : {kSlotColor, kSlotSpacing, kSlotAlign, kSlotBold})
-        EXPECT_EQ(heading1[slot], "") << slot;
-    // Cumulative: the base already holds what it got from its own base.
-    EXPECT_EQ(entry(ctx, "Heading2").slots, heading1);
-    // A base that comes later in the file gives nothing.
-    EXPECT_EQ(entry(ctx, "Early").slots, DeclarationSlots{});
+TEST(StyleTranslatorTest, ALoopingChainStopsWhereItComesBack) {
+    // A -> B -> C -> A, and D -> B: each style takes what the loop from it onwards gives first.
+    const ConversionContext ctx =
+        withStyles(R"(<style styleId="A"><basedOn val="B"/><rPr><sz val="24"/></rPr></style>)"
+                   R"(<style styleId="B"><basedOn val="C"/><rPr><color val="BBBBBB"/></rPr></style>)"
+                   R"(<style styleId="C"><basedOn val="A"/><rPr><color val="CCCCCC"/><sz val="30"/></rPr></style>)"
+                   R"(<style styleId="D"><basedOn val="B"/></style>)"
+                   R"(<style styleId="Self"><basedOn val="Self"/><pPr><jc val="center"/></pPr></style>)");
+    const auto colourAndSize = [&](std::string_view id) {
+        const DeclarationSlots& slots = entry(ctx, id).slots;
+        return slots[kSlotColor] + slots[kSlotFontSize];
+    };
+    EXPECT_EQ(colourAndSize("A"), "color:#BBBBBB;font-size:16px;");
+    EXPECT_EQ(colourAndSize("B"), "color:#BBBBBB;font-size:20px;");
+    EXPECT_EQ(colourAndSize("C"), "color:#CCCCCC;font-size:20px;");
+    EXPECT_EQ(colourAndSize("D"), colourAndSize("B"));
+    EXPECT_EQ(entry(ctx, "Self").slots[kSlotAlign], "text-align:center;");
+}
+
+TEST(StyleTranslatorTest, DocumentDefaultsGiveFontSizeAndSpacing) {
+    struct Case {
+        const char* defaults;
+        const char* font;
+        const char* size;
+        const char* spacing;
+    };
+    const Case cases[] = {
+        {R"(<rPrDefault><rPr><rFonts ascii="Calibri" hAnsi="Calibri"/><sz val="22"/><szCs val="22"/></rPr>)"
+         R"(</rPrDefault><pPrDefault><pPr><spacing after="160" line="259" lineRule="auto"/></pPr></pPrDefault>)",
+         "Calibri", "15px", "margin-top:0px;margin-bottom:11px;line-height:17px;"},
+        {R"(<pPrDefault><pPr><spacing before="120"/></pPr></pPrDefault>)", "", "", "margin-top:8px;margin-bottom:0px;"},
+        // Values that are no measures count as absent; they do not fail the document.
+        {R"(<rPrDefault><rPr><sz val="big"/></rPr></rPrDefault><pPrDefault><pPr><spacing after="x" line="12pt"/>)"
+         R"(</pPr></pPrDefault>)",
+         "", "", "margin-top:0px;margin-bottom:0px;line-height:16px;"},
+        {R"(<rPrDefault><rPr><sz val="24"/></rPr></rPrDefault><pPrDefault><pPr><spacing after="x"/></pPr></pPrDefault>)",
+         "", "16px", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const ConversionContext ctx =
+            withStyles(std::string("<styles><docDefaults>") + c.defaults + "</docDefaults></styles>");
+        EXPECT_EQ(ctx.defaultFont, c.font) << c.defaults;
+        EXPECT_EQ(ctx.defaultFontSize, c.size) << c.defaults;
+        EXPECT_EQ(ctx.defaultSpacing, c.spacing) << c.defaults;
+    }
 }
 
 TEST(StyleTranslatorTest, TheFirstOfTwoEqualIdentifiersWins) {
@@ -67,13 +117,11 @@ TEST(StyleTranslatorTest, TheFirstOfTwoEqualIdentifiersWins) {
     EXPECT_EQ(StyleLookup(ctx.styleTable).find("C"), -1);
     EXPECT_EQ(ctx.styleTable[2].slots[kSlotFontSize], "font-size:16px;");
 
-    // ParseStyle looks a base up among the entries before its own only.
+    // ParseStyle gives a style's own slots; what it inherits comes with the whole table.
     ctx.styleTable.resize(5);
-    ParseStyle(ctx, R"(<style styleId="C"><basedOn val="C"/></style>)", 4);
+    ParseStyle(ctx, R"(<style styleId="C"><basedOn val="a"/></style>)", 4);
     EXPECT_EQ(ctx.styleTable[4].styleId, "C");
     EXPECT_EQ(ctx.styleTable[4].slots, DeclarationSlots{});
-    ParseStyle(ctx, R"(<style styleId="C"><basedOn val="a"/></style>)", 4);
-    EXPECT_EQ(ctx.styleTable[4].slots[kSlotFontSize], "font-size:8px;");
 }
 
 TEST(StyleTranslatorTest, TableStyleBordersAndSelfClosedStyles) {
@@ -123,6 +171,8 @@ TEST(StyleTranslatorTest, ElementScanFindsWhatThePatternFinds) {
         "</STYLE>",
         "</style",
         "<basedOn val=\"A\"/>",
+        "<basedOn val=\"B\"/>",
+        "<rPr><b/><rFonts ascii=\"Arial\"/></rPr>",
         "<rPr><sz val=\"24\"/></rPr>",
         "<rPr><color val=\"00FF00\"/></rPr>",
         "<pPr><jc val=\"center\"/></pPr>",
@@ -145,6 +195,21 @@ TEST(StyleTranslatorTest, ElementScanFindsWhatThePatternFinds) {
         want.styleTable.assign(elements.size(), styleEntry{});
         for (std::size_t i = 0; i < elements.size(); ++i)
             ParseStyle(want, elements[i], i);
+        // Each style's empty slots from its bases, nearest first, up to the first base seen before.
+        const std::vector<styleEntry> own = want.styleTable;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            std::vector<int> seen{static_cast<int>(i)};
+            for (std::string at = own[i].definition;;) {
+                if (at.find("<basedOn") == std::string::npos)
+                    break;
+                const int base = FindStyle(own, AttrValue(at, "basedOn val"), own.size());
+                if (base < 0 || std::find(seen.begin(), seen.end(), base) != seen.end())
+                    break;
+                seen.push_back(base);
+                InheritSlots(want.styleTable[i].slots, own[static_cast<std::size_t>(base)], true);
+                at = own[static_cast<std::size_t>(base)].definition;
+            }
+        }
 
         ASSERT_EQ(got.styleTable.size(), want.styleTable.size()) << "text: " << text;
         for (std::size_t i = 0; i < want.styleTable.size(); ++i) {
