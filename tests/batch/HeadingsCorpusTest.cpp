@@ -4,9 +4,8 @@
 // the paragraph pass receives them, in the plainest way, apart from the engine's own readers.
 // Skipped when the corpus is not beside the checkout.
 
-#include "batch/Batch.h"
+#include "common/ConvertedCorpus.h"
 #include "common/Corpus.h"
-#include "common/ScratchDir.h"
 #include "engine/Pipeline.h"
 #include "text/FileIO.h"
 
@@ -142,25 +141,8 @@ TEST(HeadingsCorpusTest, ParagraphsWithOutlineLevelsZeroToFiveAreHeadings) {
     if (documents.empty())
         GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
-    const test::ScratchDir scratch("quillet-headings");
-    fs::create_directories(scratch.path() / "out");
-    BatchDriver driver((scratch.path() / "work").string() + "/");
-    PrepareEngine(driver.context(), false, false);
-    NullStatusSink sink;
     std::size_t headings = 0;
-
-    for (const fs::path& doc : documents) {
-        SCOPED_TRACE(doc.filename().string());
-        const std::string output = (scratch.path() / "out" / OutputNameFor(doc.filename().string())).string();
-        try {
-            driver.convFile(doc.string(), output, sink);
-        } catch (const std::exception&) {
-            continue; // the corpus sweep reports documents that fail
-        }
-        ConversionContext ctx;
-        ctx.packageDir = driver.workDir();
-        ctx.outputBaseName = OutputBaseNameFor(output);
-        LoadPackageTexts(ctx);
+    const auto check = [&](const std::string& output, ConversionContext& ctx) {
         RunPassesThrough(ctx, "DropCapPass");
         std::string defaultId;
         const std::map<std::string, Style> styles = readStyles(ctx.stylesText, defaultId);
@@ -170,7 +152,8 @@ TEST(HeadingsCorpusTest, ParagraphsWithOutlineLevelsZeroToFiveAreHeadings) {
                 want.push_back(level);
         EXPECT_EQ(pageHeadings(LoadTextFile(output)), want);
         headings += want.size();
-    }
+    };
+    test::ForEachConvertedDocument(documents, "quillet-headings", check);
     // The corpus has headings; a sweep that found none would prove nothing.
     EXPECT_GT(headings, 0u);
 }
