@@ -18,13 +18,15 @@ namespace quillet {
 
 namespace {
 
-// A tag put around the content of the runs whose properties hold its marker (or its alternative,
-// when it has one: a run that holds both is wrapped once).
+// A tag put around the content of the runs whose properties hold its marker.
 struct RunWrap {
     std::string_view marker;
     std::string_view openTag;
     std::string_view closeTag;
-    std::string_view alternative = {};
+    // When set, the marker is what two markers share after their first bytes ("strike/>" of
+    // "<strike/>" and "<dstrike/>"), and it counts only right after one of these: one search finds
+    // either, and a run that holds both is wrapped once.
+    std::array<std::string_view, 2> leadIns = {};
 };
 
 // The wraps of ConvertRuns, in the order they are applied: a later one encloses the earlier ones.
@@ -34,7 +36,7 @@ constexpr std::array<RunWrap, 6> kRunWraps{{
     {"<u val", "<u>", "</u>"},
     {"val=\"subscript\"", "<sub>", "</sub>"},
     {"val=\"superscript\"", "<sup>", "</sup>"},
-    {"<strike/>", "<s>", "</s>", "<dstrike/>"},
+    {"strike/>", "<s>", "</s>", {"<", "<d"}},
 }};
 
 // The tags of applying wraps one after another to text, each as wrapRuns below would on the text
@@ -58,11 +60,19 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
     for (std::size_t k = 0; k < wraps.size(); ++k) {
         if (wraps[k].marker.empty())
             continue;
-        // The nearer of the marker and its alternative at or after a.
+        // The first marker at or after a, where its lead-in counts as part of it.
         ForwardFinder marker(text, wraps[k].marker);
-        ForwardFinder alternative(text, wraps[k].alternative);
+        const std::array<std::string_view, 2>& leadIns = wraps[k].leadIns;
+        const auto ledIn = [&](std::size_t at) {
+            return leadIns[0].empty() || std::any_of(leadIns.begin(), leadIns.end(), [&](std::string_view lead) {
+                       return !lead.empty() && at >= lead.size() && text.substr(at - lead.size(), lead.size()) == lead;
+                   });
+        };
         const auto nextMarker = [&](std::size_t a) {
-            return wraps[k].alternative.empty() ? marker.from(a) : std::min(marker.from(a), alternative.from(a));
+            std::size_t at = marker.from(a);
+            while (at != kNone && !ledIn(at))
+                at = marker.from(at + 1);
+            return at;
         };
         for (std::size_t a = nextMarker(0); a != kNone; a = nextMarker(a)) {
             const std::size_t close = runEnd.from(a);
@@ -173,24 +183,38 @@ RunValues readRunValues(std::string_view run, std::size_t propertiesEnd) {
         std::string_view RunValues::*value;
         bool propertiesOnly;
     };
+    // Grouped by the byte after "<", which picks the few fields worth a whole comparison.
     static constexpr std::array<Field, 8> kFields{{
         {"<rFonts ascii=\"", "\"", &RunValues::font, false},
         {"<color val=\"", "\"/>", &RunValues::color, false},
+        {"<caps/>", "", &RunValues::caps, true},
         {"<sz val=\"", "\"/>", &RunValues::size, false},
         {"<szCs val=\"", "\"/>", &RunValues::sizeCs, false},
-        {"<highlight val=\"", "\"/>", &RunValues::highlight, false},
-        {"<caps/>", "", &RunValues::caps, true},
         {"<smallCaps/>", "", &RunValues::smallCaps, true},
         {"<shd ", "/>", &RunValues::shading, true},
+        {"<highlight val=\"", "\"/>", &RunValues::highlight, false},
     }};
+    // The byte after "<" of each field's opener, in table order.
+    static constexpr std::string_view kSecondBytes = "rccssssh";
+    static_assert([] {
+        for (std::size_t k = 0; k < kFields.size(); ++k)
+            if (kFields[k].opener[1] != kSecondBytes[k])
+                return false;
+        return kSecondBytes.size() == kFields.size();
+    }());
     RunValues values;
     std::array<bool, kFields.size()> seen{};
     std::size_t left = kFields.size();
     for (std::size_t i = 0; left > 0 && (i = FindByte(run, i, '<')) != kNone; ++i) {
-        for (std::size_t k = 0; k < kFields.size(); ++k) {
-            // The byte after "<" rules out most fields before a whole comparison.
-            if (seen[k] || i + 1 == run.size() || run[i + 1] != kFields[k].opener[1] ||
-                (kFields[k].propertiesOnly && i >= propertiesEnd) || !StartsWithAt(run, i, kFields[k].opener))
+        if (i + 1 == run.size())
+            break;
+        const std::size_t first = kSecondBytes.find(run[i + 1]);
+        if (first == std::string_view::npos)
+            continue;
+        const std::size_t last = kSecondBytes.rfind(run[i + 1]) + 1;
+        for (std::size_t k = first; k < last; ++k) {
+            if (seen[k] || (kFields[k].propertiesOnly && i >= propertiesEnd) ||
+                !StartsWithAt(run, i, kFields[k].opener))
                 continue;
             seen[k] = true;
             --left;
