@@ -1,3 +1,4 @@
+#include "engine/ChainAnswers.h"
 #include "engine/Paragraphs.h"
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
@@ -57,34 +58,93 @@ std::string slotsToCss(const DeclarationSlots& slots) {
     return css;
 }
 
-// Buffers reused from paragraph to paragraph, so that converting many small paragraphs allocates
-// little, and the paragraph styles already worked out.
-struct ParagraphScratch {
-    RunScratch runs;
-    std::string cacheKey;
-    std::unordered_map<std::string, std::string> paragraphCss;
+// What a paragraph's properties and styles make of its start tag: the inline style, the heading
+// level (1 to 6, or 0 for a plain paragraph) and whether it runs right to left.
+struct ParagraphLook {
+    std::string css;
+    int heading = 0;
+    bool rightToLeft = false;
 };
 
-// The style of a paragraph from its properties (cut before "<rPr") and its paragraph style; the
+// Buffers reused from paragraph to paragraph, so that converting many small paragraphs allocates
+// little, the paragraph looks already worked out and the answers of the style chains.
+struct ParagraphScratch {
+    explicit ParagraphScratch(const ConversionContext& ctx)
+        : headings(ctx.styleTable, OutlineHeadingIn), directions(ctx.styleTable, ParagraphRightToLeftIn) {}
+
+    RunScratch runs;
+    std::string cacheKey;
+    std::unordered_map<std::string, ParagraphLook> looks;
+    ChainAnswers<int> headings;
+    ChainAnswers<bool> directions;
+    // The default paragraph style (looked up at the first paragraph that names no style it finds)
+    // and the look of a paragraph without properties.
+    std::optional<int> defaultStyle;
+    std::optional<ParagraphLook> plainLook;
+};
+
+// Heading level and direction: from the paragraph's own properties, else from the nearest style
+// of the chain of entry (its paragraph style, or the default paragraph style when it names none
+// that the table holds).
+void outlineAndDirection(const ConversionContext& ctx, std::string_view properties, int entry, ParagraphScratch& s,
+                         ParagraphLook& look) {
+    if (entry < 0) {
+        if (!s.defaultStyle)
+            s.defaultStyle = DefaultStyleOf(ctx, "paragraph");
+        entry = *s.defaultStyle;
+    }
+    std::optional<int> heading = OutlineHeadingIn(properties);
+    if (!heading)
+        heading = s.headings.of(entry);
+    look.heading = heading.value_or(0);
+    std::optional<bool> rightToLeft = ParagraphRightToLeftIn(properties);
+    if (!rightToLeft)
+        rightToLeft = s.directions.of(entry);
+    look.rightToLeft = rightToLeft.value_or(false);
+}
+
+// The look of a paragraph from its properties (cut before "<rPr") and its paragraph style; the
 // result depends on nothing else, so each combination is worked out once.
-const std::string& paragraphCss(const ConversionContext& ctx, std::string_view properties, std::string_view styleId,
-                                bool inTable, const StyleLookup& styles, ParagraphScratch& s) {
+const ParagraphLook& paragraphLook(const ConversionContext& ctx, std::string_view properties, std::string_view styleId,
+                                   bool inTable, const StyleLookup& styles, ParagraphScratch& s) {
+    if (properties.empty()) {
+        if (!s.plainLook) {
+            s.plainLook.emplace();
+            outlineAndDirection(ctx, properties, -1, s, *s.plainLook);
+        }
+        return *s.plainLook;
+    }
     std::string& key = s.cacheKey;
     key.assign(std::to_string(properties.size())).append(1, inTable ? 't' : 'f').append(properties).append(styleId);
-    if (const auto it = s.paragraphCss.find(key); it != s.paragraphCss.end())
+    if (const auto it = s.looks.find(key); it != s.looks.end())
         return it->second;
 
+    ParagraphLook look;
     std::string borders(between(properties, "<pBdr>", "</pBdr>"));
     if (!borders.empty())
         borders = BorderCss(ctx, borders);
     DeclarationSlots slots = PropertiesToCss(ctx, properties, false);
-    if (!styleId.empty()) {
-        // Inside a table only the style's font family and size reach the paragraph.
-        const int entry = styles.find(styleId);
-        if (entry >= 0)
-            InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
+    const int entry = styleId.empty() ? -1 : styles.find(styleId);
+    // Inside a table only the style's font family and size reach the paragraph.
+    if (entry >= 0)
+        InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
+    outlineAndDirection(ctx, properties, entry, s, look);
+    // Right to left, the document's "left" and "right" name the side a line starts and ends on.
+    if (look.rightToLeft) {
+        std::string& align = slots[kSlotAlign];
+        if (align == "text-align:left;")
+            align = "text-align:right;";
+        else if (align == "text-align:right;")
+            align = "text-align:left;";
     }
-    return s.paragraphCss.emplace(key, slotsToCss(slots) + borders).first->second;
+    look.css = slotsToCss(slots) + borders;
+    return s.looks.emplace(key, std::move(look)).first->second;
+}
+
+// The paragraph's tag name: "p", or "h1" to "h6" for a heading.
+std::string_view tagNameOf(const ParagraphLook& look) {
+    static constexpr std::string_view kNames[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6"};
+    return kNames[look.heading];
 }
 
 // Appends the HTML paragraph for paragraph (see ConvertParagraph) to out.
@@ -105,22 +165,25 @@ void convertParagraphInto(std::string& out, const ConversionContext& ctx, std::s
         return;
     }
 
-    std::string_view css;
-    if (!properties.empty())
-        css = paragraphCss(ctx, properties, between(paragraph, "<pStyle val=\"", "\""), inTable, styles, s);
-    if (css.empty())
-        out += "<p>";
-    else
-        out.append("<p style=\"").append(css).append("\">");
-    ConvertRunsInto(out, inner, css, s.runs);
-    out += "</p>";
+    const std::string_view styleId =
+        properties.empty() ? std::string_view() : between(paragraph, "<pStyle val=\"", "\"");
+    const ParagraphLook& look = paragraphLook(ctx, properties, styleId, inTable, styles, s);
+    const std::string_view name = tagNameOf(look);
+    out.append("<").append(name);
+    if (look.rightToLeft)
+        out += " dir=rtl";
+    if (!look.css.empty())
+        out.append(" style=\"").append(look.css).append("\"");
+    out += ">";
+    ConvertRunsInto(out, ctx, inner, look.css, s.runs);
+    out.append("</").append(name).append(">");
 }
 
 } // namespace
 
 std::string ConvertParagraph(const ConversionContext& ctx, std::string_view paragraph, bool inTable,
                              const StyleLookup& styles) {
-    ParagraphScratch s;
+    ParagraphScratch s(ctx);
     std::string out;
     convertParagraphInto(out, ctx, paragraph, inTable, styles, s);
     return out;
@@ -240,7 +303,7 @@ void ParagraphPass(ConversionContext& ctx) {
     // Set by every table token; with nested tables the end of an inner table clears it.
     bool inTable = false;
     const StyleLookup styles(ctx.styleTable);
-    ParagraphScratch scratch;
+    ParagraphScratch scratch(ctx);
     const std::vector<std::size_t> unclosed = unclosedParagraphs(tokens);
     auto nextUnclosed = unclosed.begin();
     auto nextEnd = paragraphEnds.begin();

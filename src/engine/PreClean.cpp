@@ -298,12 +298,15 @@ void LinePairRemoval(ConversionContext& ctx) {
 
 void FinalLineBreakPass(ConversionContext& ctx) {
     // A line break before every tag whose name (or "/") starts with p, t or d in either case: the
-    // page's rows, cells and paragraphs each begin a line.
+    // page's rows, cells and paragraphs each begin a line. Headings are paragraphs: "<h1" to "<h6"
+    // begin a line too (their end tags, like "</p>", do not).
     const std::string_view text = ctx.workText;
     const auto breaksBefore = [&text](std::size_t lt) {
         if (lt + 1 >= text.size())
             return false;
         const char c = static_cast<char>(text[lt + 1] | 0x20);
+        if (c == 'h')
+            return lt + 2 < text.size() && text[lt + 2] >= '1' && text[lt + 2] <= '6';
         return c == 'p' || c == 't' || c == 'd';
     };
     constexpr std::string_view kLineBreak = "\r\n";

@@ -33,8 +33,18 @@ DeclarationSlots PropertiesToCss(const ConversionContext& ctx, std::string_view 
         jc = "justify";
     if (!jc.empty())
         slots[kSlotAlign] = "text-align:" + jc + ";";
-    if (styleMode && FindLiteral(text, "<b/>") != kNone)
-        slots[kSlotBold] = "font-weight:bold;";
+    if (styleMode) {
+        // A style's character looks, bold first, share the bold slot.
+        std::string& looks = slots[kSlotBold];
+        if (FindLiteral(text, "<b/>") != kNone)
+            looks = "font-weight:bold;";
+        if (FindLiteral(text, "<strike/>") != kNone || FindLiteral(text, "<dstrike/>") != kNone)
+            looks += "text-decoration:line-through;";
+        if (FindLiteral(text, "<caps/>") != kNone)
+            looks += "text-transform:uppercase;";
+        if (FindLiteral(text, "<smallCaps/>") != kNone)
+            looks += "font-variant:small-caps;";
+    }
     slots[kSlotBorders] = BorderCss(ctx, TextBetween(text, "Borders>", "Borders>"));
     return slots;
 }

@@ -25,8 +25,9 @@ enum Slot : std::size_t {
 };
 
 // The nine declaration slots of a property text. In style mode the text is a whole style element
-// and "<b/>" anywhere in it gives bold; in paragraph mode it is a paragraph's properties cut before
-// "<rPr" and bold is never set.
+// and "<b/>" anywhere in it gives bold, and "<strike/>" or "<dstrike/>", "<caps/>" and
+// "<smallCaps/>" line-through, upper case and small capitals after it in the same slot; in
+// paragraph mode it is a paragraph's properties cut before "<rPr" and that slot is never set.
 DeclarationSlots PropertiesToCss(const ConversionContext& ctx, std::string_view text, bool styleMode);
 
 // Margins and text indent of an indentation element's text ("left", "right", "firstLine", "hanging").

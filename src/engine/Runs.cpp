@@ -2,6 +2,7 @@
 
 #include "engine/Paragraphs.h"
 #include "engine/Passes.h"
+#include "engine/PropertyCss.h"
 #include "engine/Units.h"
 #include "text/Rebuild.h"
 #include "text/Scan.h"
@@ -22,15 +23,20 @@ struct RunWrap {
     std::string_view marker;
     std::string_view openTag;
     std::string_view closeTag;
+    // When set, the marker is what two markers share after their first bytes ("strike/>" of
+    // "<strike/>" and "<dstrike/>"), and it counts only right after one of these: one search finds
+    // either, and a run that holds both is wrapped once.
+    std::array<std::string_view, 2> leadIns = {};
 };
 
 // The wraps of ConvertRuns, in the order they are applied: a later one encloses the earlier ones.
-constexpr std::array<RunWrap, 5> kRunWraps{{
+constexpr std::array<RunWrap, 6> kRunWraps{{
     {"<b/>", "<b>", "</b>"},
     {"<i/>", "<i>", "</i>"},
     {"<u val", "<u>", "</u>"},
     {"val=\"subscript\"", "<sub>", "</sub>"},
     {"val=\"superscript\"", "<sup>", "</sup>"},
+    {"strike/>", "<s>", "</s>", {"<", "<d"}},
 }};
 
 // The tags of applying wraps one after another to text, each as wrapRuns below would on the text
@@ -52,10 +58,23 @@ void collectWrapInsertions(std::string_view text, std::span<const RunWrap> wraps
     ForwardFinder runEnd(text, "</r>");
     ForwardFinder propertiesEnd(text, kPropertiesEnd);
     for (std::size_t k = 0; k < wraps.size(); ++k) {
-        const std::string_view marker = wraps[k].marker;
-        if (marker.empty())
+        if (wraps[k].marker.empty())
             continue;
-        for (std::size_t a = FindLiteral(text, marker); a != kNone; a = FindLiteral(text, marker, a)) {
+        // The first marker at or after a, where its lead-in counts as part of it.
+        ForwardFinder marker(text, wraps[k].marker);
+        const std::array<std::string_view, 2>& leadIns = wraps[k].leadIns;
+        const auto ledIn = [&](std::size_t at) {
+            return leadIns[0].empty() || std::any_of(leadIns.begin(), leadIns.end(), [&](std::string_view lead) {
+                       return !lead.empty() && at >= lead.size() && text.substr(at - lead.size(), lead.size()) == lead;
+                   });
+        };
+        const auto nextMarker = [&](std::size_t a) {
+            std::size_t at = marker.from(a);
+            while (at != kNone && !ledIn(at))
+                at = marker.from(at + 1);
+            return at;
+        };
+        for (std::size_t a = nextMarker(0); a != kNone; a = nextMarker(a)) {
             const std::size_t close = runEnd.from(a);
             if (close == kNone)
                 break;
@@ -143,40 +162,69 @@ bool findRunWithProperties(std::string_view text, std::size_t from, RunMatch& ma
 
 // The values RunToSpan reads from a run: the first occurrence of each opener in the whole run,
 // with the text up to the next closer after it (empty when that is missing or directly follows).
+// The flags and the shading are read from the run's properties only; a flag's value is its marker.
 struct RunValues {
     std::string_view font;
     std::string_view color;
     std::string_view size;
     std::string_view sizeCs;
     std::string_view highlight;
+    std::string_view caps;
+    std::string_view smallCaps;
+    std::string_view shading;
 };
 
-RunValues readRunValues(std::string_view run) {
+// propertiesEnd: where the run's properties end (the index of its "</rPr>"); a value read from them
+// ends there too.
+RunValues readRunValues(std::string_view run, std::size_t propertiesEnd) {
     struct Field {
         std::string_view opener;
-        std::string_view closer;
+        std::string_view closer; // empty for a flag
         std::string_view RunValues::*value;
+        bool propertiesOnly;
     };
-    static constexpr std::array<Field, 5> kFields{{
-        {"<rFonts ascii=\"", "\"", &RunValues::font},
-        {"<color val=\"", "\"/>", &RunValues::color},
-        {"<sz val=\"", "\"/>", &RunValues::size},
-        {"<szCs val=\"", "\"/>", &RunValues::sizeCs},
-        {"<highlight val=\"", "\"/>", &RunValues::highlight},
+    // Grouped by the byte after "<", which picks the few fields worth a whole comparison.
+    static constexpr std::array<Field, 8> kFields{{
+        {"<rFonts ascii=\"", "\"", &RunValues::font, false},
+        {"<color val=\"", "\"/>", &RunValues::color, false},
+        {"<caps/>", "", &RunValues::caps, true},
+        {"<sz val=\"", "\"/>", &RunValues::size, false},
+        {"<szCs val=\"", "\"/>", &RunValues::sizeCs, false},
+        {"<smallCaps/>", "", &RunValues::smallCaps, true},
+        {"<shd ", "/>", &RunValues::shading, true},
+        {"<highlight val=\"", "\"/>", &RunValues::highlight, false},
     }};
+    // The byte after "<" of each field's opener, in table order.
+    static constexpr std::string_view kSecondBytes = "rccssssh";
+    static_assert([] {
+        for (std::size_t k = 0; k < kFields.size(); ++k)
+            if (kFields[k].opener[1] != kSecondBytes[k])
+                return false;
+        return kSecondBytes.size() == kFields.size();
+    }());
     RunValues values;
     std::array<bool, kFields.size()> seen{};
     std::size_t left = kFields.size();
     for (std::size_t i = 0; left > 0 && (i = FindByte(run, i, '<')) != kNone; ++i) {
-        for (std::size_t k = 0; k < kFields.size(); ++k) {
-            // The byte after "<" rules out most fields before a whole comparison.
-            if (seen[k] || i + 1 == run.size() || run[i + 1] != kFields[k].opener[1] ||
+        if (i + 1 == run.size())
+            break;
+        const std::size_t first = kSecondBytes.find(run[i + 1]);
+        if (first == std::string_view::npos)
+            continue;
+        const std::size_t last = kSecondBytes.rfind(run[i + 1]) + 1;
+        for (std::size_t k = first; k < last; ++k) {
+            if (seen[k] || (kFields[k].propertiesOnly && i >= propertiesEnd) ||
                 !StartsWithAt(run, i, kFields[k].opener))
                 continue;
             seen[k] = true;
             --left;
+            if (kFields[k].closer.empty()) {
+                values.*kFields[k].value = kFields[k].opener;
+                break;
+            }
             const std::size_t s = i + kFields[k].opener.size();
-            const std::size_t b = FindLiteral(run, kFields[k].closer, s);
+            const std::size_t b =
+                FindLiteral(kFields[k].propertiesOnly ? run.substr(0, propertiesEnd) : run, kFields[k].closer, s);
             if (b != kNone && b > s)
                 values.*kFields[k].value = run.substr(s, b - s);
             break;
@@ -185,11 +233,12 @@ RunValues readRunValues(std::string_view run) {
     return values;
 }
 
-// The declarations of one run's span into s.declarations: font, size, colour and highlight, less
-// the font and colour declarations css already holds. Raises EConvertError for a size that is not
-// a whole number.
-void runDeclarations(std::string_view run, std::string_view css, RunScratch& s) {
-    const RunValues values = readRunValues(run);
+// The declarations of one run's span into s.declarations: font, size, colour, shading, highlight
+// and the two kinds of capitals, less the font and colour declarations css already holds.
+// propertiesEnd as for readRunValues. Raises EConvertError for a size that is not a whole number.
+void runDeclarations(const ConversionContext& ctx, std::string_view run, std::size_t propertiesEnd,
+                     std::string_view css, RunScratch& s) {
+    const RunValues values = readRunValues(run, propertiesEnd);
     const std::string_view font = values.font;
     const std::string size = values.size.empty()
                                  ? (values.sizeCs.empty() ? std::string() : HalfPointsToPx(values.sizeCs))
@@ -216,14 +265,28 @@ void runDeclarations(std::string_view run, std::string_view css, RunScratch& s) 
         if (FindLiteral(css, s.colorCss) == kNone)
             declarations += s.colorCss;
     }
+    // The shading comes first: a highlight, which Word paints over it, overrides it.
+    if (!values.shading.empty()) {
+        if (const std::string colour = ShadingColor(ctx, values.shading); !colour.empty()) {
+            declarations += "background-color:";
+            if (colour.front() != '#')
+                declarations += '#';
+            declarations.append(colour).append(";");
+        }
+    }
     if (!values.highlight.empty())
         declarations.append("background-color:").append(values.highlight).append(";");
+    if (!values.caps.empty())
+        declarations += "text-transform:uppercase;";
+    if (!values.smallCaps.empty())
+        declarations += "font-variant:small-caps;";
 }
 
 } // namespace
 
 // Appends inner with its runs converted (see ConvertRuns) to out.
-void ConvertRunsInto(std::string& out, std::string_view inner, std::string_view css, RunScratch& s) {
+void ConvertRunsInto(std::string& out, const ConversionContext& ctx, std::string_view inner, std::string_view css,
+                     RunScratch& s) {
     collectWrapInsertions(inner, kRunWraps, s);
     std::string_view wrapped = inner;
     if (!s.insertions.empty()) {
@@ -237,7 +300,9 @@ void ConvertRunsInto(std::string& out, std::string_view inner, std::string_view 
     RunMatch match;
     while (findRunWithProperties(wrapped, copied, match)) {
         out.append(wrapped, copied, match.start - copied);
-        runDeclarations(wrapped.substr(match.start, match.end - match.start), css, s);
+        // The properties end where "</rPr>" starts, six bytes before the content.
+        runDeclarations(ctx, wrapped.substr(match.start, match.end - match.start), match.contentStart - 6 - match.start,
+                        css, s);
         const std::string_view content = wrapped.substr(match.contentStart, match.contentEnd - match.contentStart);
         // The declarations hold values from the document (font names, colours): they are
         // copied as they are, never read as references to parts of the match.
@@ -265,9 +330,11 @@ void WrapValueRuns(std::string& holder, std::string_view marker, std::string_vie
     wrapRuns(holder, std::span(&wrap, 1));
 }
 
-std::string RunToSpan(std::string_view run, std::string_view css) {
+std::string RunToSpan(const ConversionContext& ctx, std::string_view run, std::string_view css) {
     RunScratch s;
-    runDeclarations(run, css, s);
+    // The run as the pattern matched it: its properties end at the first "</rPr>".
+    const std::size_t propertiesEnd = FindLiteralFolded(run, "</rpr>");
+    runDeclarations(ctx, run, propertiesEnd == kNone ? run.size() : propertiesEnd, css, s);
     if (s.declarations.empty())
         return "$1";
     // The values come from the document: "$" and "\" in them stand for themselves.
@@ -280,11 +347,11 @@ std::string RunToSpan(std::string_view run, std::string_view css) {
     return "<span style=\"" + escaped + "\">$1</span>";
 }
 
-void ConvertRuns(std::string& inner, std::string_view css) {
+void ConvertRuns(const ConversionContext& ctx, std::string& inner, std::string_view css) {
     RunScratch s;
     std::string out;
     out.reserve(inner.size() + inner.size() / 2);
-    ConvertRunsInto(out, inner, css, s);
+    ConvertRunsInto(out, ctx, inner, css, s);
     inner = std::move(out);
 }
 

@@ -2,6 +2,8 @@
 // The run conversion the paragraph walk (ParagraphWalk.cpp) calls for each paragraph's content;
 // Runs.cpp holds it with the other run steps (Paragraphs.h).
 
+#include "engine/ConversionContext.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@ struct RunScratch {
 };
 
 // Appends inner with its runs converted (see ConvertRuns in Paragraphs.h) to out.
-void ConvertRunsInto(std::string& out, std::string_view inner, std::string_view css, RunScratch& scratch);
+void ConvertRunsInto(std::string& out, const ConversionContext& ctx, std::string_view inner, std::string_view css,
+                     RunScratch& scratch);
 
 } // namespace quillet

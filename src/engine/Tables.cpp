@@ -9,6 +9,7 @@
 // further back than the end of the previous block, so they cannot run before the text's start and
 // cannot add up to more than one sweep.
 
+#include "engine/ChainAnswers.h"
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/TableScan.h"
@@ -83,6 +84,15 @@ private:
     std::unordered_map<std::string_view, std::string_view> m_definitions;
     std::unordered_map<std::string, std::string> m_attributes;
 };
+
+// Whether a table runs right to left: "<bidiVisual/>" in the content of its property block, else in
+// the nearest style of its table style's chain that says.
+bool runsRightToLeft(const ConversionContext& ctx, std::string_view properties, ChainAnswers<bool>& styles) {
+    if (const std::optional<bool> own = TableRightToLeftIn(properties))
+        return *own;
+    const auto entry = ctx.styleIndex.find(AttrValue(properties, "<tblStyle val"));
+    return entry != ctx.styleIndex.end() && styles.of(entry->second).value_or(false);
+}
 
 // The attributes of a table start tag from the content of its property block: the width apart,
 // because it always comes first, and the others in the order of their elements.
@@ -220,6 +230,7 @@ void TablePropertiesPass(ConversionContext& ctx) {
     const std::string_view text = ctx.workText;
     TextRebuild out(text);
     TableStyleBorders styles(ctx);
+    ChainAnswers<bool> directions(ctx.styleTable, TableRightToLeftIn);
     // The table start tag waiting for its property block: its "<" and the index past its ">".
     std::size_t tableTag = kNone;
     std::size_t tableTagEnd = 0;
@@ -255,10 +266,13 @@ void TablePropertiesPass(ConversionContext& ctx) {
                 break;
             }
             if (tableTag != kNone) {
-                const TableStart start =
-                    tableStartOf(ctx, styles, text.substr(block.contentBegin, block.contentEnd - block.contentBegin));
+                const std::string_view properties =
+                    text.substr(block.contentBegin, block.contentEnd - block.contentBegin);
+                const TableStart start = tableStartOf(ctx, styles, properties);
                 out.copyTo(tableTag);
                 out.put("<table");
+                if (runsRightToLeft(ctx, properties, directions))
+                    out.put(" dir=rtl");
                 out.put(start.width);
                 out.put(start.attrs);
                 // From the ">" of the start tag to the block, normally just ">".

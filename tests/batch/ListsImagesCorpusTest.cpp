@@ -3,8 +3,8 @@
 // paragraph with text stands inside a list item. Skipped when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
+#include "common/ConvertedCorpus.h"
 #include "common/Corpus.h"
-#include "common/ScratchDir.h"
 #include "engine/Passes.h"
 #include "engine/Pipeline.h"
 
@@ -125,28 +125,10 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
     if (documents.empty())
         GTEST_SKIP() << "no corpus at " << test::CorpusDir();
 
-    const test::ScratchDir scratch("quillet-lists-images");
-    fs::create_directories(scratch.path() / "out");
-    BatchDriver driver((scratch.path() / "work").string() + "/");
-    PrepareEngine(driver.context(), false, false);
-    NullStatusSink sink;
     std::size_t pictures = 0;
     std::size_t numbered = 0;
-
-    for (const fs::path& doc : documents) {
-        SCOPED_TRACE(doc.filename().string());
-        const std::string output = (scratch.path() / "out" / OutputNameFor(doc.filename().string())).string();
-        try {
-            driver.convFile(doc.string(), output, sink);
-        } catch (const std::exception&) {
-            continue; // the corpus sweep reports documents that fail
-        }
-
-        // The text as the passes leave it after the pictures, before the page is cut out of it.
-        ConversionContext ctx;
-        ctx.packageDir = driver.workDir();
-        ctx.outputBaseName = OutputBaseNameFor(output);
-        LoadPackageTexts(ctx);
+    // The text as the passes leave it after the pictures, before the page is cut out of it.
+    const auto check = [&](const std::string& output, ConversionContext& ctx) {
         ConversionContext listed = ctx;
         RunPassesThrough(ctx, "ImagePass");
         RunPassesThrough(listed, "ListBuildPass");
@@ -171,7 +153,8 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
         EXPECT_EQ(itemsOutsideLists(listed.workText), std::vector<std::size_t>{});
         for (std::size_t at = listed.workText.find("<li>"); at != kNone; at = listed.workText.find("<li>", at + 1))
             ++numbered;
-    }
+    };
+    test::ForEachConvertedDocument(documents, "quillet-lists-images", check);
     // The corpus has both; a sweep that found none would prove nothing.
     EXPECT_GT(pictures, 0u);
     EXPECT_GT(numbered, 0u);

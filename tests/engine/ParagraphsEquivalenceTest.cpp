@@ -9,7 +9,11 @@
 // a run's properties and content may be empty, a marker outside any run's properties wraps
 // nothing, a run's values are copied as they stand, a paragraph whose end tag is missing ends at
 // the next paragraph or table, the text before a text box stays a paragraph of its own, and a
-// paragraph start with no end tag after it leaves the rest of the text alone.
+// paragraph start with no end tag after it leaves the rest of the text alone. Beyond them: an
+// outline level 0 to 5 makes a heading, "<bidi/>" a paragraph that runs right to left (each from the
+// paragraph, else from the nearest style of its chain, the default paragraph style's when it names
+// none), strike-through is an "s", capitals, small capitals and run shading are declarations of the
+// run's span and of a style's bold slot.
 
 #include "engine/Paragraphs.h"
 #include "engine/Passes.h"
@@ -22,7 +26,10 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -36,11 +43,17 @@ bool trimsToNothing(std::string_view text) {
 }
 
 // Puts "<tag>" after the properties and "</tag>" before the end of each run whose properties hold
-// marker, as one walk that inserts into the holder as it goes.
-void wrapRuns(std::string& holder, std::string_view marker, std::string_view tag) {
+// marker (or alternative, when given), as one walk that inserts into the holder as it goes.
+void wrapRuns(std::string& holder, std::string_view marker, std::string_view tag, std::string_view alternative = {}) {
     const std::string openTag = "<" + std::string(tag) + ">";
     const std::string closeTag = "</" + std::string(tag) + ">";
-    for (Pos a = PosFrom(holder, marker, 1); a != 0; a = PosFrom(holder, marker, a)) {
+    // The nearer of the two markers.
+    const auto next = [&](Pos from) {
+        const Pos m = PosFrom(holder, marker, from);
+        const Pos n = alternative.empty() ? 0 : PosFrom(holder, alternative, from);
+        return m == 0 ? n : n == 0 ? m : std::min(m, n);
+    };
+    for (Pos a = next(1); a != 0; a = next(a)) {
         const Pos close = PosFrom(holder, "</r>", a);
         // A marker after the last run belongs to none.
         if (close == 0)
@@ -64,7 +77,9 @@ std::string elementVal(std::string_view text, std::string_view name) {
 }
 
 // The replacement for one matched run: its span around "$1", or "$1" alone.
-std::string runToSpan(std::string_view run, std::string_view css) {
+std::string runToSpan(const ConversionContext& ctx, std::string_view run, std::string_view css) {
+    const std::string properties = LeftStr(run, PosFrom(run, "</rPr>", 1, true) - 1);
+    const std::string shading = ShadingColor(ctx, TextBetween(properties, "<shd ", "/>"));
     const std::string font = TextBetween(run, "<rFonts ascii=\"", "\"");
     const std::string color = elementVal(run, "color");
     std::string size = elementVal(run, "sz");
@@ -88,8 +103,14 @@ std::string runToSpan(std::string_view run, std::string_view css) {
         span += fontCss;
     if (!color.empty() && PosIn(css, "color:#" + color + ";") == 0)
         span += "color:#" + color + ";";
+    if (!TextBetween(properties, "<shd ", "/>").empty() && !shading.empty())
+        span += "background-color:" + std::string(shading[0] == '#' ? "" : "#") + shading + ";";
     if (!highlight.empty())
         span += "background-color:" + highlight + ";";
+    if (PosIn(properties, "<caps/>") != 0)
+        span += "text-transform:uppercase;";
+    if (PosIn(properties, "<smallCaps/>") != 0)
+        span += "font-variant:small-caps;";
     span += "\">";
     if (span == "<span style=\"\">")
         return "$1";
@@ -104,21 +125,74 @@ std::string runToSpan(std::string_view run, std::string_view css) {
     return escaped + "$1</span>";
 }
 
-void convertRuns(std::string& inner, std::string_view css) {
+void convertRuns(const ConversionContext& ctx, std::string& inner, std::string_view css) {
     wrapRuns(inner, "<b/>", "b");
     wrapRuns(inner, "<i/>", "i");
     wrapRuns(inner, "<u val", "u");
     wrapRuns(inner, "val=\"subscript\"", "sub");
     wrapRuns(inner, "val=\"superscript\"", "sup");
+    wrapRuns(inner, "<strike/>", "s", "<dstrike/>");
     // The properties and the content may be empty ("*?", not "+?"): a match that needed one more
     // character would run on into the next run and take its text for properties.
     TQvRegEx& regex = SharedRegex();
     regex.SetSubject(inner);
     regex.SetPattern("<r[^>]*><rPr>.*?</rPr>(.*?)</r>");
     while (regex.MatchNext())
-        inner = regex.ReplaceMatch(runToSpan(regex.MatchText(), css));
+        inner = regex.ReplaceMatch(runToSpan(ctx, regex.MatchText(), css));
 }
 
+// The first tag of text named exactly name (through its ">"), or empty.
+std::string tagNamed(const std::string& text, const std::string& name) {
+    for (Pos at = PosFrom(text, "<" + name, 1); at != 0; at = PosFrom(text, "<" + name, at + 1)) {
+        const std::string after = Copy(text, at + 1 + static_cast<Pos>(name.size()), 1);
+        if (after == ">" || after == "/" || after == " " || after == "\t" || after == "\n" || after == "\r") {
+            const Pos gt = PosFrom(text, ">", at);
+            return gt == 0 ? TailFrom(text, at) : Copy(text, at, gt - at + 1);
+        }
+    }
+    return {};
+}
+
+// The heading level (0 for none) the first outline level element gives, if text has one.
+std::optional<int> heading(const std::string& text) {
+    const std::string tag = tagNamed(text, "outlineLvl");
+    if (tag.empty())
+        return std::nullopt;
+    const std::string value = AttrValue(tag, "val");
+    static const std::regex kLevel("0*[0-5]");
+    return std::regex_match(value, kLevel) ? value.back() - '0' + 1 : 0;
+}
+
+// Whether the first element named name switches its property on (only a bare one does).
+std::optional<bool> onOff(const std::string& text, const std::string& name) {
+    const std::string tag = tagNamed(text, name);
+    if (tag.empty())
+        return std::nullopt;
+    return PosIn(tag, "=") == 0;
+}
+
+// The entries of the chain that starts at entry at: it, its base, its base's base, up to the first
+// entry met twice.
+std::vector<const styleEntry*> chainFrom(const ConversionContext& ctx, int at) {
+    std::vector<const styleEntry*> chain;
+    std::set<int> seen;
+    while (at >= 0 && seen.insert(at).second) {
+        chain.push_back(&ctx.styleTable[static_cast<std::size_t>(at)]);
+        at = ctx.styleTable[static_cast<std::size_t>(at)].base;
+    }
+    return chain;
+}
+
+// The paragraph's own answer, else the nearest one of its chain.
+template <typename T, typename Read>
+T nearest(const std::string& properties, const std::vector<const styleEntry*>& chain, Read read, T none) {
+    if (const auto own = read(properties))
+        return *own;
+    for (const styleEntry* entry : chain)
+        if (const auto answer = read(entry->definition))
+            return *answer;
+    return none;
+}
 std::string convertParagraph(const ConversionContext& ctx, const std::string& paragraph, bool inTable) {
     std::string properties = TextBetween(paragraph, "<pPr>", "</pPr>");
     std::string inner =
@@ -132,25 +206,46 @@ std::string convertParagraph(const ConversionContext& ctx, const std::string& pa
     if (textOnly.empty())
         return "<p>" + inner + "&nbsp;</p>";
 
+    // The paragraph style's chain, else the default paragraph style's.
+    const std::string styleId = properties.empty() ? std::string() : AttrValue(paragraph, "<pStyle val");
+    int entry = styleId.empty() ? -1 : FindStyle(ctx.styleTable, styleId, ctx.styleTable.size());
+    for (std::size_t i = 0; entry < 0 && i < ctx.styleTable.size(); ++i) {
+        const std::string& definition = ctx.styleTable[i].definition;
+        const std::string startTag = LeftStr(definition, PosIn(definition, ">"));
+        const std::string isDefault = AttrValue(startTag, "default");
+        if (AttrValue(startTag, "type") == "paragraph" &&
+            (isDefault == "1" || isDefault == "true" || isDefault == "on"))
+            entry = static_cast<int>(i);
+    }
+    const std::vector<const styleEntry*> chain = chainFrom(ctx, entry);
+    const int level = nearest(properties, chain, heading, 0);
+    const bool rightToLeft = nearest(
+        properties, chain, [](const std::string& text) { return onOff(text, "bidi"); }, false);
+    const std::string tag = level == 0 ? "p" : "h" + std::to_string(level);
+
     std::string css;
     if (!properties.empty()) {
-        const std::string styleId = AttrValue(paragraph, "<pStyle val");
         std::string borders = TextBetween(properties, "<pBdr>", "</pBdr>");
         if (!borders.empty())
             borders = BorderCss(ctx, borders);
         DeclarationSlots slots = PropertiesToCss(ctx, properties, false);
         if (!styleId.empty()) {
-            const int entry = FindStyle(ctx.styleTable, styleId, ctx.styleTable.size());
-            if (entry >= 0)
-                InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(entry)], !inTable);
+            const int named = FindStyle(ctx.styleTable, styleId, ctx.styleTable.size());
+            if (named >= 0)
+                InheritSlots(slots, ctx.styleTable[static_cast<std::size_t>(named)], !inTable);
         }
+        if (rightToLeft && slots[kSlotAlign] == "text-align:left;")
+            slots[kSlotAlign] = "text-align:right;";
+        else if (rightToLeft && slots[kSlotAlign] == "text-align:right;")
+            slots[kSlotAlign] = "text-align:left;";
         css = slots[kSlotShading];
         for (std::size_t k = kSlotFontFamily; k < kSlotShading; ++k)
             css += slots[k];
         css += borders;
     }
-    convertRuns(inner, css);
-    return css.empty() ? "<p>" + inner + "</p>" : "<p style=\"" + css + "\">" + inner + "</p>";
+    convertRuns(ctx, inner, css);
+    return "<" + tag + (rightToLeft ? " dir=rtl" : "") + (css.empty() ? "" : " style=\"" + css + "\"") + ">" + inner +
+           "</" + tag + ">";
 }
 
 // Whether an end tag closes the "<p>" at start, start and end tags pairing as nested elements do:
@@ -290,9 +385,16 @@ void tabPass(ConversionContext& ctx) {
 ConversionContext styledContext() {
     ConversionContext ctx;
     SetDocumentDefaults(ctx);
-    ctx.stylesText = R"(<style type="paragraph" styleId="Body"><pPr><jc val="center"/><ind left="360"/></pPr>)"
-                     R"(<rPr><rFonts ascii="Georgia"/><sz val="22"/><color val="00FF00"/></rPr></style>)"
-                     R"(<style type="paragraph" styleId="Plain"><rPr><sz val="24"/></rPr></style>)";
+    ctx.stylesText =
+        R"(<style type="paragraph" styleId="Body"><pPr><jc val="center"/><ind left="360"/></pPr>)"
+        R"(<rPr><rFonts ascii="Georgia"/><sz val="22"/><color val="00FF00"/></rPr></style>)"
+        R"(<style type="paragraph" default="1" styleId="Plain"><pPr><bidi/></pPr><rPr><sz val="24"/>)"
+        R"(</rPr></style><style type="paragraph" styleId="Head"><basedOn val="Body"/><pPr>)"
+        R"(<outlineLvl val="0"/><bidi val="0"/></pPr><rPr><caps/><strike/><shd fill="00FF00"/></rPr></style>)"
+        R"(<style type="paragraph" styleId="Sub"><basedOn val="Head"/><pPr><bidi/></pPr></style>)"
+        R"(<style type="paragraph" styleId="Loop"><basedOn val="Loop2"/></style>)"
+        R"(<style type="paragraph" styleId="Loop2"><basedOn val="Loop"/><pPr><outlineLvl val="3"/>)"
+        R"(</pPr></style>)";
     BuildStyleTable(ctx);
     return ctx;
 }
@@ -322,6 +424,17 @@ constexpr const char* kFragments[] = {
     "<pStyle val=\"Body\"/>",
     "<pStyle val=\"Plain\"/>",
     "<pStyle val=\"None\"/>",
+    "<pStyle val=\"Head\"/>",
+    "<pStyle val=\"Sub\"/>",
+    "<pStyle val=\"Loop\"/>",
+    "<outlineLvl val=\"1\"/>",
+    "<outlineLvl val=\"6\"/>",
+    "<outlineLvl val=\"x\"/>",
+    "<bidi/>",
+    "<bidi val=\"0\"/>",
+    "<bidiVisual/>",
+    "<jc val=\"left\"/>",
+    "<p><pPr><bidi/><jc val=\"right\"/></pPr>",
     "<jc val=\"center\"/>",
     "<jc val=\"both\"/>",
     "<ind left=\"720\" hanging=\"360\"/>",
@@ -353,6 +466,15 @@ constexpr const char* kFragments[] = {
     "<highlight val=\"$$\"/>",
     "<b/>",
     "<i/>",
+    "<strike/>",
+    "<dstrike/>",
+    "<caps/>",
+    "<smallCaps/>",
+    "<shd val=\"clear\" fill=\"FFFF00\"/>",
+    "<shd val=\"solid\" color=\"auto\"/>",
+    "<shd fill=\"auto\"/>",
+    "<shd ",
+    "<r><rPr><dstrike/><caps/><shd fill=\"0000FF\"/></rPr>",
     "<u val=\"single\"/>",
     "<u val",
     "<vertAlign val=\"subscript\"/>",
@@ -423,6 +545,7 @@ TEST(ParagraphsEquivalenceTest, TextStageMatchesTheRules) {
 TEST(ParagraphsEquivalenceTest, RunStepsMatchTheRules) {
     const std::string styles[] = {"", "font-family:'Arial';", "color:#FF0000;font-size:16px;",
                                   "font:normal 16px 'Arial';"};
+    const ConversionContext ctx = styledContext();
     std::mt19937 random(9);
     for (int round = 0; round < 30000; ++round) {
         const std::string text = randomText(random, 30);
@@ -430,12 +553,12 @@ TEST(ParagraphsEquivalenceTest, RunStepsMatchTheRules) {
         std::string want = text;
         std::string got = text;
         try {
-            oracle::convertRuns(want, css);
+            oracle::convertRuns(ctx, want, css);
         } catch (const Error& e) {
             want = std::string("error: ") + e.what();
         }
         try {
-            ConvertRuns(got, css);
+            ConvertRuns(ctx, got, css);
         } catch (const Error& e) {
             got = std::string("error: ") + e.what();
         }

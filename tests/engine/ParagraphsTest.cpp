@@ -99,6 +99,22 @@ TEST(ParagraphsTest, WholeParagraphs) {
         {"run attributes and runs without properties", R"(<p><r rsidR="1">a</r><r><rPr/>b</r></p>)", "<p>ab</p>"},
         {"a replacement's escapes stay literal in the run's content", R"(<p><r><rPr><b/></rPr>$1 \U0 $$</r></p>)",
          R"(<p><b>$1 \U0 $$</b></p>)"},
+        {"strike-through, single or double or both, is one s around the other tags",
+         R"(<p><r><rPr><strike/><b/></rPr>a</r><r><rPr><dstrike/><vertAlign val="superscript"/></rPr>b</r>)"
+         R"(<r><rPr><dstrike/><strike/></rPr>c</r><r><rPr><strike val="0"/><dstrike val="false"/></rPr>d</r></p>)",
+         "<p><s><b>a</b></s><s><sup>b</sup></s><s>c</s>d</p>"},
+        {"capitals, small capitals and shading go into the span after the colour",
+         R"(<p><r><rPr><smallCaps/><caps/><shd val="clear" color="auto" fill="FFFF00"/><color val="00FF00"/>)"
+         R"(</rPr>x</r></p>)",
+         R"(<p><span style="color:#00FF00;background-color:#FFFF00;text-transform:uppercase;)"
+         R"(font-variant:small-caps;">x</span></p>)"},
+        {"shading that paints nothing and capitals switched off give no span",
+         R"(<p><r><rPr><shd val="clear" color="FF0000" fill="auto"/><caps val="0"/><smallCaps val="off"/></rPr>x</r>)"
+         R"(<r><rPr><shd val="nil" fill="FF0000"/></rPr>y</r><r><rPr><shd/></rPr>z</r></p>)",
+         "<p>xyz</p>"},
+        {"a highlight is written after the shading, so it is the one that shows",
+         R"(<p><r><rPr><highlight val="yellow"/><shd val="pct10" color="0000FF"/></rPr>x</r></p>)",
+         R"(<p><span style="background-color:#0000FF;background-color:yellow;">x</span></p>)"},
     };
     for (const Case& c : cases) {
         ConversionContext ctx = loadedContext();
@@ -166,6 +182,112 @@ TEST(ParagraphsTest, StyleSlotsInsideAndOutsideTables) {
               R"(margin-bottom:0px;text-align:center;font-weight:bold;">x</p>)");
     // A style the table does not hold adds nothing.
     EXPECT_EQ(textStage(ctx, R"(<p><pPr><pStyle val="Missing"/></pPr><r>x</r></p>)"), "<p>x</p>");
+}
+
+// The text stage over text, with the given styles part.
+std::string withStyles(const std::string& styles, const std::string& text) {
+    ConversionContext ctx = loadedContext();
+    ctx.stylesText = styles;
+    BuildStyleTable(ctx);
+    return textStage(ctx, text);
+}
+
+TEST(ParagraphsTest, OutlineLevelsZeroToFiveMakeHeadings) {
+    // Each level on its own, with the paragraph's attributes and style kept.
+    for (int level = 0; level <= 9; ++level) {
+        const std::string tag = level <= 5 ? "h" + std::to_string(level + 1) : "p";
+        EXPECT_EQ(withStyles("", R"(<p><pPr><outlineLvl val=")" + std::to_string(level) +
+                                     R"("/><jc val="center"/></pPr><r><rPr><b/></rPr>x</r></p>)"),
+                  "<" + tag + R"( style="text-align:center;"><b>x</b></)" + tag + ">")
+            << level;
+    }
+    // Values that are no level from 0 to 5 make no heading, and fail nothing.
+    for (const char* value : {"", "x", "-1", "1.0", " 1", "6", "99999999999999999999", "100000000000000000001"})
+        EXPECT_EQ(withStyles("", R"(<p><pPr><outlineLvl val=")" + std::string(value) + R"("/></pPr><r>x</r></p>)"),
+                  "<p>x</p>")
+            << value;
+    EXPECT_EQ(withStyles("", R"(<p><pPr><outlineLvl val="0005"/></pPr><r>x</r></p>)"), "<h6>x</h6>");
+}
+
+TEST(ParagraphsTest, HeadingsThroughTheStyleChain) {
+    const std::string styles =
+        R"(<styles><style type="paragraph" default="1" styleId="Normal"><name val="Normal"/></style>)"
+        R"(<style type="paragraph" styleId="Heading2"><basedOn val="Normal"/><pPr><outlineLvl val="1"/></pPr></style>)"
+        R"(<style type="paragraph" styleId="Sub"><basedOn val="Heading2"/><pPr><keepNext/></pPr></style>)"
+        R"(<style type="paragraph" styleId="Body"><basedOn val="Sub"/><pPr><outlineLvl val="9"/></pPr></style>)"
+        R"(<style type="paragraph" styleId="LoopA"><basedOn val="LoopB"/></style>)"
+        R"(<style type="paragraph" styleId="LoopB"><basedOn val="LoopA"/></style>)"
+        R"(<style type="paragraph" styleId="IntoLoop"><basedOn val="LoopA"/><pPr><outlineLvl val="2"/></pPr></style>)"
+        "</styles>";
+    const Case cases[] = {
+        {"the style's own level", R"(<p><pPr><pStyle val="Heading2"/></pPr><r>x</r></p>)", "<h2>x</h2>"},
+        {"a base's level", R"(<p><pPr><pStyle val="Sub"/></pPr><r>x</r></p>)", "<h2>x</h2>"},
+        {"the nearest style with a level decides", R"(<p><pPr><pStyle val="Body"/></pPr><r>x</r></p>)", "<p>x</p>"},
+        {"the paragraph's own level decides", R"(<p><pPr><pStyle val="Sub"/><outlineLvl val="4"/></pPr>x</p>)",
+         "<h5>x</h5>"},
+        {"own body-text level", R"(<p><pPr><pStyle val="Heading2"/><outlineLvl val="9"/></pPr>x</p>)", "<p>x</p>"},
+        {"a chain that loops", R"(<p><pPr><pStyle val="LoopA"/></pPr>x</p>)", "<p>x</p>"},
+        {"a style based on a loop", R"(<p><pPr><pStyle val="IntoLoop"/></pPr>x</p>)", "<h3>x</h3>"},
+        {"a style the table does not hold", R"(<p><pPr><pStyle val="Missing"/></pPr>x</p>)", "<p>x</p>"},
+        {"inside a table", R"(<table><tr><td><p><pPr><pStyle val="Sub"/></pPr>x</p></td></tr></table>)",
+         "<table><tr><td><h2>x</h2></td></tr></table>"},
+        {"an empty heading is an empty paragraph", R"(<p><pPr><pStyle val="Heading2"/></pPr></p>)", "<p>&nbsp;</p>"},
+        {"so is one with markup only", R"(<p><pPr><pStyle val="Heading2"/></pPr><bookmarkEnd id="0"/></p>)",
+         R"(<p><bookmarkEnd id="0"/>&nbsp;</p>)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withStyles(styles, c.in), c.out) << c.name;
+    // A level in the default paragraph style reaches paragraphs that name no style it holds.
+    const std::string outlined =
+        R"(<styles><style type="paragraph" default="true" styleId="Normal"><pPr><outlineLvl val="0"/></pPr></style>)"
+        R"(<style type="paragraph" styleId="Other"/></styles>)";
+    EXPECT_EQ(withStyles(outlined, "<p><r>a</r></p><p><pPr><keepNext/></pPr>b</p><p><pPr><pStyle val=\"Other\"/>"
+                                   "</pPr>c</p><p><pPr><pStyle val=\"Missing\"/></pPr>d</p>"),
+              "<h1>a</h1><h1>b</h1><p>c</p><h1>d</h1>");
+}
+
+TEST(ParagraphsTest, RightToLeftParagraphs) {
+    const std::string styles =
+        R"(<styles><style type="paragraph" default="1" styleId="Normal"><pPr><bidi/></pPr></style>)"
+        R"(<style type="paragraph" styleId="Latin"><basedOn val="Normal"/><pPr><bidi val="0"/></pPr></style>)"
+        R"(<style type="paragraph" styleId="Title"><basedOn val="Normal"/><pPr><outlineLvl val="0"/></pPr></style>)"
+        "</styles>";
+    const Case cases[] = {
+        {"from the default paragraph style", "<p><r>x</r></p>", "<p dir=rtl>x</p>"},
+        {"switched off by the paragraph", R"(<p><pPr><bidi val="0"/></pPr>x</p>)", "<p>x</p>"},
+        {"switched off by its style", R"(<p><pPr><pStyle val="Latin"/></pPr>x</p>)", "<p>x</p>"},
+        {"switched on again by the paragraph", R"(<p><pPr><pStyle val="Latin"/><bidi/></pPr>x</p>)",
+         "<p dir=rtl>x</p>"},
+        {"left and right name the start and the end of its lines",
+         R"(<p><pPr><jc val="left"/></pPr>a</p><p><pPr><jc val="right"/></pPr>b</p><p><pPr><jc val="center"/></pPr>c</p>)",
+         R"(<p dir=rtl style="text-align:right;">a</p><p dir=rtl style="text-align:left;">b</p>)"
+         R"(<p dir=rtl style="text-align:center;">c</p>)"},
+        {"but not in a left-to-right paragraph", R"(<p><pPr><bidi val="0"/><jc val="left"/></pPr>x</p>)",
+         R"(<p style="text-align:left;">x</p>)"},
+        {"a heading", R"(<p><pPr><pStyle val="Title"/><ind left="720"/></pPr>x</p>)",
+         R"(<h1 dir=rtl style="margin-left:48px;">x</h1>)"},
+        {"inside a table", "<table><tr><td><p><r>x</r></p></td></tr></table>",
+         "<table><tr><td><p dir=rtl>x</p></td></tr></table>"},
+        {"an empty paragraph has no direction", "<p></p>", "<p>&nbsp;</p>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withStyles(styles, c.in), c.out) << c.name;
+    // Without styles, only the paragraph's own "<bidi/>" counts; "<bidiVisual/>" is a table's.
+    EXPECT_EQ(withStyles("", R"(<p><pPr><bidi/></pPr>a</p><p><pPr><bidiVisual/></pPr>b</p>)"),
+              "<p dir=rtl>a</p><p>b</p>");
+}
+
+TEST(ParagraphsTest, CharacterLooksThroughAParagraphStyle) {
+    const std::string styles =
+        R"(<styles><style type="paragraph" styleId="Marked"><rPr><b/><dstrike/><smallCaps/><caps/>)"
+        R"(<shd val="clear" color="auto" fill="FFFF00"/></rPr></style>)"
+        R"(<style type="paragraph" styleId="Off"><rPr><strike val="0"/><caps val="0"/></rPr></style></styles>)";
+    EXPECT_EQ(withStyles(styles, R"(<p><pPr><pStyle val="Marked"/></pPr><r>x</r></p>)"),
+              R"(<p style="background-color:FFFF00;font-weight:bold;text-decoration:line-through;)"
+              R"(text-transform:uppercase;font-variant:small-caps;">x</p>)");
+    EXPECT_EQ(withStyles(styles, R"(<p><pPr><pStyle val="Off"/></pPr><r>x</r></p>)"), "<p>x</p>");
+    // Inside a table, as with bold, they stay with the style.
+    EXPECT_EQ(withStyles(styles, R"(<table><p><pPr><pStyle val="Marked"/></pPr><r>x</r></p>)"), "<table><p>x</p>");
 }
 
 TEST(ParagraphsTest, NonIntegerValuesFailNamingTheValue) {
@@ -236,21 +358,27 @@ TEST(ParagraphsTest, MergeAdjacentTagsTable) {
 }
 
 TEST(ParagraphsTest, RunToSpanGivesTheReplacement) {
-    EXPECT_EQ(RunToSpan(R"(<r><rPr><b/></rPr>x</r>)", ""), "$1");
-    EXPECT_EQ(RunToSpan(R"(<r><rPr><sz val="24"/></rPr>x</r>)", "font-size:16px;"), "$1");
-    EXPECT_EQ(RunToSpan(R"(<r><rPr><sz val="24"/><highlight val="red"/></rPr>x</r>)", "font-size:16px;"),
+    const ConversionContext ctx = loadedContext();
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr><b/></rPr>x</r>)", ""), "$1");
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr><sz val="24"/></rPr>x</r>)", "font-size:16px;"), "$1");
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr><sz val="24"/><highlight val="red"/></rPr>x</r>)", "font-size:16px;"),
               R"(<span style="background-color:red;">$1</span>)");
-    EXPECT_EQ(RunToSpan(R"(<r><rPr><rFonts ascii="A B"/><sz val="21"/></rPr>x</r>)", "font-family:'A B';"),
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr><rFonts ascii="A B"/><sz val="21"/></rPr>x</r>)", "font-family:'A B';"),
               R"(<span style="font:normal 14px 'A B';">$1</span>)");
+    // Shading and capitals count in the properties only, not in the run's content.
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr><caps/><shd val="solid" color="auto"/></rPr>x</r>)", ""),
+              R"(<span style="background-color:#eeeeee;text-transform:uppercase;">$1</span>)");
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr></rPr><caps/><shd fill="FF0000"/>x</r>)", ""), "$1");
 }
 
 // Font names, colours and highlights are the document's text: a "$1" or "\U" in them is copied,
 // not read as a reference to the run (which would put the run's text into its own style).
 TEST(ParagraphsTest, ValuesFromTheDocumentStandForThemselves) {
-    EXPECT_EQ(RunToSpan(R"(<r><rPr><highlight val="a$1\U"/></rPr>x</r>)", ""),
+    const ConversionContext ctx = loadedContext();
+    EXPECT_EQ(RunToSpan(ctx, R"(<r><rPr><highlight val="a$1\U"/></rPr>x</r>)", ""),
               R"(<span style="background-color:a$$1\\U;">$1</span>)");
     std::string inner = R"(<r><rPr><rFonts ascii="A$1"/><color val="$$"/></rPr><t>text</t></r>)";
-    ConvertRuns(inner, "");
+    ConvertRuns(ctx, inner, "");
     EXPECT_EQ(inner, R"(<span style="font-family:'A$1';color:#$$;"><t>text</t></span>)");
 }
 

@@ -206,6 +206,34 @@ TEST(PathologicalTest, TenThousandStylesInOneLoopBasedOnLaterOnes) {
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, 1000));
 }
 
+TEST(PathologicalTest, OutlineLevelAndDirectionThroughFiftyThousandStylesThatLoop) {
+    constexpr std::size_t kStyles = 50000;
+    PackageTexts texts = test::ChainedStyles(kStyles);
+    // The first style, at the far end of every chain, gives the level and the direction, and is
+    // itself based on the last style: each chain comes back to where it started.
+    const std::string first = R"(<w:name w:val="S0"/>)";
+    texts.styles.replace(texts.styles.find(first), first.size(),
+                         first + R"(<w:basedOn w:val="S)" + std::to_string(kStyles - 1) +
+                             R"("/><w:pPr><w:outlineLvl w:val="2"/><w:bidi/></w:pPr>)");
+    const std::string page = convert(texts, false);
+    EXPECT_EQ(countOf(page, "<h3 dir=rtl"), 1000u);
+    EXPECT_EQ(countOf(page, "<p"), 0u);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), kStyles - 1000, kStyles));
+}
+
+TEST(PathologicalTest, OutlineLevelsThatAreNoNumbers) {
+    // Values that are not whole numbers, or are far beyond any level, make body text and fail nothing.
+    std::string body;
+    const std::string values[] = {"x", "-0", "1e3", std::string(100000, '9'), std::string(100000, '0') + "3", ""};
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        body += R"(<w:p><w:pPr><w:outlineLvl w:val=")" + values[i] + R"("/></w:pPr><w:r><w:t>)" + Word(i) +
+                "</w:t></w:r></w:p>";
+    const std::string page = convert({test::WrapBody(body), {}, {}, {}});
+    EXPECT_EQ(countOf(page, "<h4>"), 1u);
+    EXPECT_EQ(countOf(page, "<h"), countOf(page, "<head>") + countOf(page, "<html>") + 1);
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, std::size(values)));
+}
+
 TEST(PathologicalTest, StyleElementsThatAreNeverClosed) {
     constexpr std::size_t kStyles = 50000;
     const PackageTexts texts = test::UnclosedStyles(kStyles);

@@ -323,13 +323,16 @@ TEST(PreCleanTest, UnfinishedParagraphTagsPassThrough) {
     EXPECT_EQ(ctx.workText, text);
 }
 
-TEST(PreCleanTest, FinalLineBreaksBeforeTagsStartingWithPTD) {
+TEST(PreCleanTest, FinalLineBreaksBeforeTagsStartingWithPTDAndHeadings) {
     ConversionContext ctx;
-    ctx.workText = "<html><title>t</title><p>a</p><TD x>\r\n<div><b>";
+    ctx.workText = "<html><head><title>t</title><p>a</p><TD x>\r\n<div><b><h1 dir=rtl>h</h1><hr><H6>";
     FinalLineBreakPass(ctx);
-    EXPECT_EQ(ctx.workText, "<html>\r\n<title>t</title>\r\n<p>a</p>\r\n<TD x>\r\n\r\n<div><b>");
+    EXPECT_EQ(
+        ctx.workText,
+        "<html><head>\r\n<title>t</title>\r\n<p>a</p>\r\n<TD x>\r\n\r\n<div><b>\r\n<h1 dir=rtl>h</h1><hr>\r\n<H6>");
 
-    static constexpr const char* kFragments[] = {"<", "p", "P", "t", "T", "d", "D", "/", "x", "<<", "\r\n", "\xf0"};
+    static constexpr const char* kFragments[] = {"<",  "p",    "P",    "t", "T", "d", "D", "/", "x",
+                                                 "<<", "\r\n", "\xf0", "h", "H", "1", "6", "7", "0"};
     std::mt19937 random(3);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
     std::uniform_int_distribution<int> length(0, 40);
@@ -338,7 +341,7 @@ TEST(PreCleanTest, FinalLineBreaksBeforeTagsStartingWithPTD) {
         for (int k = length(random); k > 0; --k)
             text += kFragments[pick(random)];
         std::string want = text;
-        RegexReplaceAll(want, "<(?=[ptd])", "\r\n<");
+        RegexReplaceAll(want, "<(?=[ptd]|h[1-6])", "\r\n<");
         ctx.workText = text;
         FinalLineBreakPass(ctx);
         ASSERT_EQ(ctx.workText, want) << "text: " << text;

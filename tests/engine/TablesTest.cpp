@@ -98,6 +98,27 @@ TEST(TablesTest, TableStartTagAttributes) {
         EXPECT_EQ(tableStartTag(properties), tag) << properties;
 }
 
+TEST(TablesTest, RightToLeftTables) {
+    const std::string styles = std::string(kGridStyle) +
+                               R"(<style type="table" styleId="Rtl"><basedOn val="TableGrid"/><tblPr><bidiVisual/>)"
+                               R"(</tblPr></style><style type="table" styleId="RtlChild"><basedOn val="Rtl"/></style>)";
+    const std::pair<const char*, const char*> cases[] = {
+        // The direction comes right after the tag name, before the width.
+        {R"(<jc val="left"/><bidiVisual/><tblW w="5000" type="pct"/>)", "<table dir=rtl width=100% align=left>"},
+        {R"(<bidiVisual val="0"/>)", "<table>"},
+        {R"(<tblStyle val="RtlChild"/>)", R"(<table dir=rtl  style="border:none;">)"},
+        {R"(<tblStyle val="RtlChild"/><bidiVisual val="false"/>)", R"(<table  style="border:none;">)"},
+        {R"(<tblStyle val="TableGrid"/>)", R"(<table  border=1 style="border:1px solid auto;">)"},
+    };
+    for (const auto& [properties, tag] : cases) {
+        ConversionContext ctx = loadedContext(
+            std::string("<tbl><tblPr>") + properties + "</tblPr><tr><tc><p>x</p></tc></tr></tbl>", styles);
+        BuildStyleTable(ctx);
+        TablePass(ctx);
+        EXPECT_EQ(ctx.workText.substr(0, ctx.workText.find('>') + 1), tag) << properties;
+    }
+}
+
 TEST(TablesTest, EachTableHasItsOwnWidth) {
     const std::string page = tablePass(R"(<tbl><tblPr><tblW w="2500" type="pct"/></tblPr></tbl>)"
                                        R"(<tbl><tblPr><jc val="left"/></tblPr></tbl>)");
