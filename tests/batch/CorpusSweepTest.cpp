@@ -3,6 +3,7 @@
 
 #include "batch/Batch.h"
 #include "common/Corpus.h"
+#include "common/PageElements.h"
 #include "common/ScratchDir.h"
 #include "text/FileIO.h"
 
@@ -73,6 +74,40 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
         }
     }
 }
+
+// No page holds an element that the page format does not use: Word's markup that no pass turns
+// into HTML leaves its text and nothing else, with both option sets.
+class CorpusPageElementsTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CorpusPageElementsTest, EveryPageHoldsOnlyPageElements) {
+    const std::vector<fs::path> documents = test::CorpusDocuments();
+    if (documents.empty())
+        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
+
+    const test::ScratchDir scratch("quillet-page-elements");
+    fs::create_directories(scratch.path() / "out");
+    BatchDriver driver(scratch.file("work"));
+    PrepareEngine(driver.context(), GetParam(), GetParam());
+    NullStatusSink sink;
+    for (const fs::path& doc : documents) {
+        const std::string name = doc.filename().string();
+        SCOPED_TRACE(name);
+        const std::string page = scratch.file("out/" + OutputNameFor(name));
+        try {
+            driver.convFile(doc.string(), page, sink);
+        } catch (const std::exception&) {
+            // Documents that cannot be converted are the sweep's business.
+            continue;
+        }
+        std::string foreign;
+        for (const std::string& element : test::ForeignElements(LoadTextFile(page)))
+            foreign += element + " ";
+        EXPECT_TRUE(foreign.empty()) << "elements outside the page format: " << foreign;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, CorpusPageElementsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Default" : "Plain"; });
 
 } // namespace
 } // namespace quillet

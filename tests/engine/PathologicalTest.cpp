@@ -6,6 +6,7 @@
 // the growth). Each test checks what the page must hold: every word of the document, the
 // elements made of it, and a page no larger than the document.
 
+#include "common/PageElements.h"
 #include "common/PageText.h"
 #include "common/PathologicalDocuments.h"
 
@@ -181,6 +182,23 @@ TEST(PathologicalTest, AHundredThousandBookmarks) {
     EXPECT_EQ(countOf(page, "<a name=\"_Toc"), kBookmarks);
     EXPECT_EQ(countOf(page, "bookmark"), 0u);
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kBookmarks));
+}
+
+TEST(PathologicalTest, AHundredThousandRunsInForeignMarkup) {
+    constexpr std::size_t kRuns = 100000;
+    const std::string page = convert(test::ManyForeignTags(kRuns));
+    EXPECT_TRUE(test::ForeignElements(page).empty());
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kRuns));
+}
+
+TEST(PathologicalTest, FallbacksNestedAHundredThousandDeep) {
+    constexpr std::size_t kDepth = 100000;
+    const std::string page = convert(test::NestedFallbacks(kDepth));
+    EXPECT_TRUE(test::ForeignElements(page).empty());
+    const std::string text = test::TextOfPage(page);
+    EXPECT_NE(text.find(Word(0) + " "), std::string::npos);
+    EXPECT_EQ(text.find(Word(1) + " "), std::string::npos);
+    EXPECT_NE(text.find("after"), std::string::npos);
 }
 
 TEST(PathologicalTest, FiftyThousandStylesEachBasedOnTheOneBefore) {
