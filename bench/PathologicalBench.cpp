@@ -97,6 +97,8 @@ const bool kRegistered = [] {
     registerCase("Bookmarks", test::ManyBookmarks, {25000, 100000, 400000});
     registerCase("ChainedStyles", test::ChainedStyles, {12500, 50000, 200000});
     registerCase("UnclosedStyles", test::UnclosedStyles, {12500, 50000, 200000});
+    registerCase("RunsInForeignMarkup", test::ManyForeignTags, {25000, 100000, 400000});
+    registerCase("NestedFallbacks", test::NestedFallbacks, {25000, 100000, 400000});
     return true;
 }();
 

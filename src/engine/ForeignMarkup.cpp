@@ -96,6 +96,20 @@ Markup readMarkup(std::string_view text, std::size_t lt) {
 }
 
 std::size_t structuralIndex(std::string_view name) {
+    // Most tags are turned away by their first letter.
+    switch (name.empty() ? '\0' : name.front()) {
+    case 'd':
+    case 'f':
+    case 'm':
+    case 'o':
+    case 'p':
+    case 's':
+    case 't':
+    case 'w':
+        break;
+    default:
+        return kNotStructural;
+    }
     for (std::size_t k = 0; k < std::size(kStructural); ++k)
         if (kStructural[k].name == name)
             return k;
@@ -103,6 +117,9 @@ std::size_t structuralIndex(std::string_view name) {
 }
 
 bool isPageElement(std::string_view name) {
+    // Page element names are at most ten letters long; the common ones are one to four.
+    if (name.size() > 10)
+        return false;
     for (const std::string_view element : kPageElements)
         if (name.size() == element.size() && StartsWithAtFolded(name, 0, element))
             return true;
@@ -116,8 +133,11 @@ bool isBlank(std::string_view text, std::size_t from, std::size_t to) {
     return true;
 }
 
-// One tag of a structural element, with the tag that closes it when it is a start tag: its own
-// index for an empty element, kNone when nothing closes it.
+enum class Stage { BeforeImages, FinishedPage };
+
+// One tag the sweep acts on: a tag of a structural element, with the tag that closes it when it is a
+// start tag (its own index for an empty element, kNone when nothing closes it), or on the finished
+// page a tag of an element that is no page element (element kNotStructural).
 struct Record {
     std::size_t lt = 0;
     std::size_t end = 0;
@@ -131,11 +151,12 @@ struct Record {
     std::size_t match = kNone;
 };
 
-// The tags of the structural elements of text, in order, each start tag paired with the end tag of
-// the same name that closes it as nested elements close (an end tag closes the innermost start tag
-// of its name still open; one with none open closes nothing). Elements of different names are
-// paired each on their own, so markup that crosses them pairs what it can and stays linear.
-std::vector<Record> structuralTags(std::string_view text) {
+// The tags the sweep acts on, in order, in one scan of the text: each start tag of a structural
+// element is paired with the end tag of the same name that closes it as nested elements close (an
+// end tag closes the innermost start tag of its name still open; one with none open closes
+// nothing). Elements of different names are paired each on their own, so markup that crosses them
+// pairs what it can and stays linear.
+std::vector<Record> tagsToSweep(std::string_view text, Stage stage) {
     std::vector<Record> records;
     std::vector<std::size_t> open[std::size(kStructural)];
     std::size_t lastChoiceEnd = kNone;
@@ -145,34 +166,35 @@ std::vector<Record> structuralTags(std::string_view text) {
             lt = FindByte(text, lt + 1, '<');
             continue;
         }
-        const std::size_t element =
-            markup.type == Markup::Type::Element ? structuralIndex(markup.name) : kNotStructural;
-        if (element != kNotStructural) {
-            Record record{lt, markup.end, element, markup.closing, markup.selfClosed};
-            const Role role = kStructural[element].role;
-            if (role == Role::Choice && (markup.closing || markup.selfClosed))
-                lastChoiceEnd = markup.end;
-            if (role == Role::Fallback && !markup.closing)
-                record.afterChoice = lastChoiceEnd != kNone && isBlank(text, lastChoiceEnd, lt);
-            const std::size_t index = records.size();
-            if (markup.selfClosed) {
-                record.match = index;
-            } else if (markup.closing) {
-                if (!open[element].empty()) {
-                    records[open[element].back()].match = index;
-                    open[element].pop_back();
+        if (markup.type == Markup::Type::Element) {
+            const std::size_t element = structuralIndex(markup.name);
+            if (element != kNotStructural) {
+                Record record{lt, markup.end, element, markup.closing, markup.selfClosed};
+                const Role role = kStructural[element].role;
+                if (role == Role::Choice && (markup.closing || markup.selfClosed))
+                    lastChoiceEnd = markup.end;
+                if (role == Role::Fallback && !markup.closing)
+                    record.afterChoice = lastChoiceEnd != kNone && isBlank(text, lastChoiceEnd, lt);
+                const std::size_t index = records.size();
+                if (markup.selfClosed) {
+                    record.match = index;
+                } else if (markup.closing) {
+                    if (!open[element].empty()) {
+                        records[open[element].back()].match = index;
+                        open[element].pop_back();
+                    }
+                } else {
+                    open[element].push_back(index);
                 }
-            } else {
-                open[element].push_back(index);
+                records.push_back(record);
+            } else if (stage == Stage::FinishedPage && !isPageElement(markup.name)) {
+                records.push_back({lt, markup.end});
             }
-            records.push_back(record);
         }
         lt = FindByte(text, markup.end, '<');
     }
     return records;
 }
-
-enum class Stage { BeforeImages, FinishedPage };
 
 // Whether a start tag's element goes with its content at this stage.
 bool removedWhole(const Record& record, Stage stage) {
@@ -188,14 +210,33 @@ bool removedWhole(const Record& record, Stage stage) {
     }
 }
 
+// Removes, in [from, to), the text between the tags that holds more than white space.
+void dropText(std::string_view in, InPlaceEdit& edit, std::size_t from, std::size_t to) {
+    std::size_t textStart = from;
+    for (std::size_t lt = FindByte(in, from, '<'); lt != kNone && lt < to;) {
+        const Markup markup = readMarkup(in, lt);
+        if (markup.type == Markup::Type::Text) {
+            lt = FindByte(in, lt + 1, '<');
+            continue;
+        }
+        if (!isBlank(in, textStart, lt))
+            edit.replace(textStart, lt);
+        textStart = markup.end;
+        lt = FindByte(in, markup.end, '<');
+    }
+    if (textStart < to && !isBlank(in, textStart, to))
+        edit.replace(textStart, to);
+}
+
 // The sweep both passes make, in place: data elements and the fallbacks of alternate content that
 // has a choice go with their content (only when their end tag is there: an element that is never
 // closed keeps its content); inside a drawing, picture or object, and outside its text boxes, text
 // goes (the tags stay for the passes after); a drawing's alignment stays until the images are
-// made. On the finished page every tag of an element that is not a page element goes as well.
+// made. On the finished page every tag of an element that is not a page element goes as well. The
+// text is read once to find the tags to act on; only the inside of drawings is read again.
 void sweep(std::string& text, Stage stage) {
-    const std::vector<Record> records = structuralTags(text);
-    if (records.empty() && stage == Stage::BeforeImages)
+    const std::vector<Record> records = tagsToSweep(text, stage);
+    if (records.empty())
         return;
 
     // The open drawings and text boxes, innermost last, each with the index of the record that
@@ -214,49 +255,43 @@ void sweep(std::string& text, Stage stage) {
 
     const std::string_view in(text);
     InPlaceEdit edit(text);
-    std::size_t next = 0;      // the next record
-    std::size_t textStart = 0; // where the text after the last markup starts
-    for (std::size_t lt = FindByte(in, 0, '<'); lt != kNone;) {
-        const Markup markup = readMarkup(in, lt);
-        if (markup.type == Markup::Type::Text) {
-            lt = FindByte(in, lt + 1, '<');
+    std::size_t done = 0; // the end of what the walk has dealt with
+    for (std::size_t next = 0; next < records.size();) {
+        const Record& record = records[next];
+        if (inShapeData())
+            dropText(in, edit, done, record.lt);
+        popClosed(next);
+        if (record.element == kNotStructural) {
+            edit.replace(record.lt, record.end);
+            done = record.end;
+            ++next;
             continue;
         }
-        if (inShapeData() && !isBlank(in, textStart, lt))
-            edit.replace(textStart, lt);
-        std::size_t resume = markup.end;
-        if (next < records.size() && records[next].lt == lt) {
-            const Record& record = records[next];
-            const Role role = kStructural[record.element].role;
+        const Role role = kStructural[record.element].role;
+        if (!record.closing && record.match != kNone && removedWhole(record, stage)) {
+            done = records[record.match].end;
+            edit.replace(record.lt, done);
+            next = record.match + 1;
             popClosed(next);
-            if (!record.closing && record.match != kNone && removedWhole(record, stage)) {
-                edit.replace(lt, records[record.match].end);
-                resume = records[record.match].end;
-                next = record.match + 1;
-                popClosed(next);
-            } else {
-                if (!record.closing && !record.selfClosed && record.match != kNone &&
-                    (role == Role::Shape || role == Role::TextBox)) {
-                    const std::size_t closer =
-                        frames.empty() ? record.match : std::min(record.match, frames.back().closer);
-                    frames.push_back({closer, role == Role::Shape});
-                } else if (!record.closing && record.match != kNone && role == Role::Align) {
-                    // Kept whole, text and all, for the image pass.
-                    resume = records[record.match].end;
-                    next = record.match;
-                }
-                if (stage == Stage::FinishedPage)
-                    edit.replace(lt, resume);
-                ++next;
-                popClosed(next);
-            }
-        } else if (stage == Stage::FinishedPage && markup.type == Markup::Type::Element &&
-                   !isPageElement(markup.name)) {
-            edit.replace(lt, markup.end);
+            continue;
         }
-        textStart = resume;
-        lt = FindByte(in, resume, '<');
+        done = record.end;
+        if (!record.closing && !record.selfClosed && record.match != kNone &&
+            (role == Role::Shape || role == Role::TextBox)) {
+            const std::size_t closer = frames.empty() ? record.match : std::min(record.match, frames.back().closer);
+            frames.push_back({closer, role == Role::Shape});
+        } else if (!record.closing && record.match != kNone && role == Role::Align) {
+            // Kept whole, text and all, for the image pass.
+            done = records[record.match].end;
+            next = record.match;
+        }
+        if (stage == Stage::FinishedPage)
+            edit.replace(record.lt, done);
+        ++next;
+        popClosed(next);
     }
+    if (inShapeData())
+        dropText(in, edit, done, in.size());
     edit.finish();
 }
 
