@@ -187,4 +187,41 @@ void BM_RunPassesCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_RunPassesCorpus)->Unit(benchmark::kMillisecond);
 
+// The two sweeps that leave only HTML on the page, over every corpus document: ForeignContentPass
+// on the text the passes before it leave, and ForeignMarkupPass on the assembled page. Against
+// BM_RunPassesCorpus of the same run, this is their share of the whole sequence.
+void BM_ForeignPassesCorpus(benchmark::State& state) {
+    static const std::vector<std::pair<std::string, std::string>> texts = [] {
+        std::vector<std::pair<std::string, std::string>> made;
+        for (const ConversionContext& loaded : corpus().loaded) {
+            ConversionContext before = loaded;
+            RunPassesThrough(before, "NormalizeMarkupPass");
+            ConversionContext page = loaded;
+            RunPassesThrough(page, "AssemblePage");
+            made.emplace_back(std::move(before.workText), std::move(page.workText));
+        }
+        return made;
+    }();
+    if (texts.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (const auto& [before, page] : texts)
+        bytes += before.size() + page.size();
+    ConversionContext ctx;
+    for (auto _ : state) {
+        for (const auto& [before, page] : texts) {
+            ctx.workText = before;
+            ForeignContentPass(ctx);
+            benchmark::DoNotOptimize(ctx.workText.data());
+            ctx.workText = page;
+            ForeignMarkupPass(ctx);
+            benchmark::DoNotOptimize(ctx.workText.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ForeignPassesCorpus)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -99,6 +99,8 @@ const bool kRegistered = [] {
     registerCase("LoopedStyles", test::LoopedStyles, {12500, 50000, 200000});
     registerCase("UnclosedStyles", test::UnclosedStyles, {12500, 50000, 200000});
     registerCase("Footnotes", test::ManyFootnotes, {1000, 10000, 100000});
+    registerCase("RunsInForeignMarkup", test::ManyForeignTags, {25000, 100000, 400000});
+    registerCase("NestedFallbacks", test::NestedFallbacks, {25000, 100000, 400000});
     return true;
 }();
 

@@ -311,6 +311,18 @@ CONSTRUCTS = {
              "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>" +
              run(" after the box"))),
         BASE_STYLES, "", ""),
+    # Markup the page loses: a content control, a form field with its data, a rendered page break,
+    # an OLE object and a drawing's position and size, and a fallback after a choice.
+    "foreign": (document(
+        '<w:sdt><w:sdtPr><w:alias w:val="Title"/></w:sdtPr><w:sdtEndPr/><w:sdtContent>' + para(run("control")) +
+        "</w:sdtContent></w:sdt>" +
+        para('<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="C"/></w:ffData>'
+             '<w:fldData>RA==</w:fldData></w:fldChar></w:r><w:r><w:lastRenderedPageBreak/><w:t>field</w:t></w:r>'
+             '<w:r><w:object><o:OLEObject Type="Embed"><o:FieldCodes>\\f 0</o:FieldCodes></o:OLEObject></w:object>'
+             '</w:r><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor><wp:positionH>'
+             '<wp:posOffset>360000</wp:posOffset></wp:positionH><wp14:pctWidth>40000</wp14:pctWidth></wp:anchor>'
+             '</w:drawing></mc:Choice><mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent></w:r>')),
+        BASE_STYLES, "", ""),
     # Page setup without margins and a declared single-byte encoding.
     "page": (document(para(run("caf\xe9")), decl='<?xml version="1.0" encoding="windows-1252"?>',
                       sect='<w:sectPr><w:pgSz w:w="11906" w:h="16838" w:orient="portrait"/>'
@@ -340,7 +352,7 @@ NOTE_PARTS = {
 
 # The options byte of each conversion seed: both options on for most, so the cleaner runs too.
 OPTIONS = {"runs": 3, "table": 3, "lists": 1, "links": 2, "images": 3, "dropcap": 0, "fields": 3, "changes": 1,
-           "textbox": 3, "page": 2, "notes": 3}
+           "textbox": 3, "page": 2, "notes": 3, "foreign": 3}
 
 # Which constructs become .docx packages for the ZIP reader target, and their pictures.
 PACKAGES = {"runs": {}, "table": {}, "lists": {},

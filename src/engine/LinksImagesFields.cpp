@@ -286,6 +286,25 @@ std::string ImageReplace(std::string_view match, std::string_view mediaWord, con
     return element;
 }
 
+// The text boxes of a drawing element (its start tag through its end tag, "</drawing>"): from the
+// first text box content start tag through the last text box content end tag after it, or through
+// the end of the drawing's content when none follows. What lies between two text boxes is drawing
+// markup, whose text ForeignContentPass has removed. Empty for a drawing without a text box.
+std::string_view textBoxes(std::string_view drawing) {
+    constexpr std::string_view kTextBox = "<txbxContent";
+    constexpr std::string_view kTextBoxEnd = "</txbxContent>";
+    constexpr std::string_view kDrawingEnd = "</drawing>";
+    std::size_t first = FindLiteral(drawing, kTextBox);
+    while (first != kNone && !IsTagNamed(drawing, first, kTextBox.substr(1)))
+        first = FindLiteral(drawing, kTextBox, first + 1);
+    if (first == kNone)
+        return {};
+    const std::size_t contentEnd = drawing.size() - kDrawingEnd.size();
+    const std::size_t last = drawing.substr(0, contentEnd).rfind(kTextBoxEnd);
+    const std::size_t end = last == std::string_view::npos || last < first ? contentEnd : last + kTextBoxEnd.size();
+    return drawing.substr(first, end - first);
+}
+
 constexpr std::string_view kDropCapFirst = "<framePr dropCap=\"";
 constexpr std::string_view kDropCapNext = "<framePr dropCap=";
 constexpr std::string_view kParaStart = "<p>";
@@ -362,7 +381,11 @@ void ImagePass(ConversionContext& ctx, std::string_view mediaWord) {
         if (!out)
             out.emplace(in, 0);
         const std::size_t elementEnd = end + kEnd.size();
-        out->replace(at, elementEnd, ImageReplace(in.substr(at, elementEnd - at), mediaWord, ctx, targets));
+        const std::string_view drawing = in.substr(at, elementEnd - at);
+        out->replace(at, elementEnd, ImageReplace(drawing, mediaWord, ctx, targets));
+        // A text box's paragraphs are document text: they stay after the picture, or in the place
+        // of a drawing that has none.
+        out->put(textBoxes(drawing));
         at = FindLiteralFolded(in, kStart, elementEnd);
     }
     if (out)

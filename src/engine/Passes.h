@@ -149,7 +149,9 @@ void LinkPass(ConversionContext& ctx);
 // (its embedded picture, else its linked one), its horizontal alignment and its extent in pixels. A
 // source in the package's folder mediaWord ("media/...") is pointed into the page's media folder,
 // OutputBaseName + "." + mediaWord. A drawing without a picture, or whose picture's relationship has
-// no target, is removed and gives no image. Raises EConvertError when an extent is not a measure.
+// no target, gives no image. The drawing's text boxes (from its first "<txbxContent" through its
+// last "</txbxContent>") stay after the image, or in the drawing's place; the rest of the drawing
+// goes. Raises EConvertError when an extent is not a measure.
 void ImagePass(ConversionContext& ctx, std::string_view mediaWord);
 // Treats everything from the first field begin marker to the last field end marker as one field
 // region: instructions go everywhere, the two outer markers and the separators go, every further
@@ -221,5 +223,22 @@ std::string ThemeFontFor(const ThemeFonts& fonts, std::string_view role);
 // after it as they stand, its own ascii (the theme wins over it) and asciiTheme gone. Every other
 // rFonts element stays as it is.
 void ResolveThemeFonts(std::string& text, const ThemeFonts& fonts);
+
+// ForeignMarkup.cpp --------------------------------------------------------------------------------
+
+// Right after NormalizeMarkupPass: removes what a document stores beside its text, with its
+// content: field data ("fldData"), form-field data ("ffData"), content-control properties
+// ("sdtPr", "sdtEndPr"), OLE object data ("o:OLEObject"), and the fallback of alternate content
+// whose choice stands before it ("mc:Fallback" after "mc:Choice"). Inside a drawing, a picture or
+// an object, and outside its text boxes, the text goes (position offsets, relative sizes), except
+// a drawing's horizontal alignment, which ImagePass reads. An element whose end tag is missing is
+// left as it is.
+void ForeignContentPass(ConversionContext& ctx);
+// After AssemblePage: every tag of an element that is not a page element goes, and nothing takes
+// its place; the text between the tags stays. The page elements are html, head, title, meta, style,
+// body, div, p, h1-h6, span, b, i, u, s, sub, sup, a, img, br, hr, table, col, tr, td, ol, ul, li
+// and blockquote, in any letter case. What ForeignContentPass removes with its content, and a
+// drawing's alignment, goes with its content here too.
+void ForeignMarkupPass(ConversionContext& ctx);
 
 } // namespace quillet

@@ -207,6 +207,62 @@ constexpr Departure kDepartures[] = {
     {"powertools-contract.docx", "character formatting", "", "text-transform:uppercase;"},
     {"sdk-background-report.docx", "character formatting", "", "font-variant:small-caps;"},
     {"superdoc-advanced-text.docx", "character formatting", "", "<s>"},
+    {"bokuweb-toc1-cjk.docx", "only HTML on the page", "<sdt", ""},
+    {"docx2python-checked-boxes-form.docx", "only HTML on the page", "<fldChar", ""},
+    {"docx2python-example.docx", "only HTML on the page", "<footnoteReference", ""},
+    {"docx2python-example.docx", "only HTML on the page", "<endnoteReference", ""},
+    {"docx2python-example.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"docx2python-libreoffice.docx", "only HTML on the page", "</txbxContent", ""},
+    {"docx4j-getting-started.docx", "only HTML on the page", "<sdt", ""},
+    {"docx4j-getting-started.docx", "only HTML on the page", "<footnoteReference", ""},
+    {"docx4j-getting-started.docx", "only HTML on the page", "<fldChar", ""},
+    {"docx4j-sample.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"docx4j-tables.docx", "only HTML on the page", "<tblPrEx", ""},
+    {"docx4j-toc.docx", "only HTML on the page", "<sdt", ""},
+    {"docx4j-toc.docx", "only HTML on the page", "<fldChar", ""},
+    {"docx4j-toc.docx", "only HTML on the page", "</sdtContent", ""},
+    {"docx4j-toc.docx", "only HTML on the page", "</sdt", ""},
+    {"docx4j-toc.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"mammoth-footnotes.docx", "only HTML on the page", "<footnoteReference", ""},
+    {"mammoth-text-box.docx", "only HTML on the page", "</txbxContent", ""},
+    {"pandoc-0-level-headers-toc.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"pandoc-0-level-headers-toc.docx", "only HTML on the page", "<fldChar", ""},
+    {"poi-bug57031-tables.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"poi-bug57031-tables.docx", "only HTML on the page", "<pict", ""},
+    {"poi-bug65649-big-tables.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"poi-bug65649-big-tables.docx", "only HTML on the page", "<footnoteReference", ""},
+    {"poi-checkboxes-form.docx", "only HTML on the page", "<fldChar", ""},
+    {"poi-chernigovka-ru.docx", "only HTML on the page", "</txbxContent", ""},
+    {"poi-chernigovka-ru.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"poi-delins.docx", "only HTML on the page", "<fldChar", ""},
+    {"poi-stress008-footnotes.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"poi-stress008-footnotes.docx", "only HTML on the page", "<footnoteReference", ""},
+    {"powertools-contract.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"powertools-hc006-nested-tables.docx", "only HTML on the page", "<sdt", ""},
+    {"powertools-toc.docx", "only HTML on the page", "<sdt", ""},
+    {"sdk-background-report.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"sdk-background-report.docx", "only HTML on the page", "<footnoteReference", ""},
+    {"sdk-background-report.docx", "only HTML on the page", "<tblPrEx", ""},
+    {"sdk-complex2005-rtm.docx", "only HTML on the page", "<sdt", ""},
+    {"sdk-complex2005-rtm.docx", "only HTML on the page", "</txbxContent", ""},
+    {"sdk-complex2005-rtm.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"sdk-table-2007-cjk.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"sdk-table-2007-cjk.docx", "only HTML on the page", "<attr", ""},
+    {"sdk-table-2007-cjk.docx", "only HTML on the page", "<pict", ""},
+    {"superdoc-advanced-text.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"superdoc-advanced-text.docx", "only HTML on the page", "<fldChar", ""},
+    {"superdoc-advanced-text.docx", "only HTML on the page", "<commentRangeStart", ""},
+    {"superdoc-image-wrapping.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"superdoc-table-width-issue.docx", "only HTML on the page", "</txbxContent", ""},
+    {"tika-017097-outlook.docx", "only HTML on the page", "<pict", ""},
+    {"tika-2006ml-kitchen-sink.docx", "only HTML on the page", "<commentRangeStart", ""},
+    {"tika-2006ml-kitchen-sink.docx", "only HTML on the page", "<lastRenderedPageBreak", ""},
+    {"tika-2006ml-kitchen-sink.docx", "only HTML on the page", "</txbxContent", ""},
+    {"tika-2006ml-kitchen-sink.docx", "only HTML on the page", "<sdt", ""},
+    {"tika-2006ml-kitchen-sink.docx", "only HTML on the page", "<fldChar", ""},
+    {"tika-2006ml-kitchen-sink.docx", "only HTML on the page", "<endnoteReference", ""},
+    {"tika-wps-instrlink.docx", "only HTML on the page", "<tblPrEx", ""},
+    {"superdoc-image-wrapping.docx", "only HTML on the page", "<img src=", "/>&nbsp;</p>"},
 };
 
 // Pages to which a rule adds a stretch that the expected pages lack: our page's text from the first
@@ -279,35 +335,110 @@ std::string withoutClasses(const std::string& page) {
     return out + text.substr(copied);
 }
 
-// True when the pages differ, and only in lines that hold the markers of one of the departures.
-bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const std::vector<Departure>& departures) {
+// A stretch where two pages differ: lines [a0, a1) of the one and [b0, b1) of the other.
+struct Hunk {
+    std::size_t a0, a1, b0, b1;
+};
+
+// The stretches where the lines of a and b differ. Equal lines pair off in order; after a
+// difference the pages meet again at the nearest pair of lines (the fewest lines skipped on both
+// sides together, the same number on each side first) from which four lines, or the rest of both
+// pages, are equal. Rules that remove markup can join lines or remove them, so the stretches need
+// not be of the same length.
+std::vector<Hunk> hunks(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    constexpr std::size_t kReach = 400;
+    constexpr std::size_t kAnchor = 4;
+    const auto meets = [&](std::size_t i, std::size_t j) {
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        for (std::size_t k = 0; k < kAnchor && i + k < a.size() && j + k < b.size(); ++k)
+            if (a[i + k] != b[j + k])
+                return false;
+        return true;
+    };
+    std::vector<Hunk> found;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        bool met = false;
+        for (std::size_t skipped = 1; skipped <= kReach && !met; ++skipped) {
+            for (std::size_t k = 0; k <= 2 * skipped + 1 && !met; ++k) {
+                // skipped / 2, then outwards: skipped / 2 + 1, skipped / 2 - 1, ...
+                const std::size_t p = k % 2 == 0 ? skipped / 2 + k / 2 : skipped / 2 - (k + 1) / 2;
+                if (p > skipped || i + p > a.size() || j + (skipped - p) > b.size())
+                    continue;
+                if (meets(i + p, j + skipped - p)) {
+                    found.push_back({i, i + p, j, j + skipped - p});
+                    i += p;
+                    j += skipped - p;
+                    met = true;
+                }
+            }
+        }
+        if (!met) {
+            found.push_back({i, a.size(), j, b.size()});
+            break;
+        }
+    }
+    return found;
+}
+
+// True when the pages differ, and only where the markers of one of the departures explain it: in
+// a stretch of as many lines on each side, every differing line holds `expected` in the expected
+// page and `ours` in ours; in a stretch whose lengths differ, its lines taken together do.
+// why, when given, is set to the first stretch that no departure explains.
+bool differsOnlyAsDeparted(const std::string& want, const std::string& got, const std::vector<Departure>& departures,
+                           std::string* why = nullptr) {
     const auto a = lines(withoutClasses(want));
     auto b = lines(withoutClasses(got));
-    bool differs = false;
+    // Lines only ours has (rows without an expected marker) are set aside when the expected page
+    // has no line with the marker.
+    bool added = false;
     for (const Departure& d : departures) {
         if (d.expected != nullptr || std::any_of(a.begin(), a.end(), [&](const std::string& line) {
                 return line.find(d.ours) != std::string::npos;
             }))
             continue;
-        const auto added = std::remove_if(
+        const auto extra = std::remove_if(
             b.begin(), b.end(), [&](const std::string& line) { return line.find(d.ours) != std::string::npos; });
-        differs = differs || added != b.end();
-        b.erase(added, b.end());
+        added = added || extra != b.end();
+        b.erase(extra, b.end());
     }
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i])
-            continue;
-        differs = true;
-        const bool explained = std::any_of(departures.begin(), departures.end(), [&](const Departure& d) {
-            return d.expected != nullptr && a[i].find(d.expected) != std::string::npos &&
-                   b[i].find(d.ours) != std::string::npos;
+    const auto explains = [&](const std::string& expectedText, const std::string& ourText) {
+        return std::any_of(departures.begin(), departures.end(), [&](const Departure& d) {
+            return d.expected != nullptr && expectedText.find(d.expected) != std::string::npos &&
+                   ourText.find(d.ours) != std::string::npos;
         });
-        if (!explained)
-            return false;
+    };
+    const auto unexplained = [why](std::size_t line, const std::string& expectedText, const std::string& ourText) {
+        if (why)
+            *why = "unexplained from expected line " + std::to_string(line + 1) + "\n  expected: " + expectedText +
+                   "\n  got:      " + ourText;
+        return false;
+    };
+    const std::vector<Hunk> differing = hunks(a, b);
+    for (const Hunk& h : differing) {
+        if (h.a1 - h.a0 == h.b1 - h.b0) {
+            for (std::size_t k = 0; k < h.a1 - h.a0; ++k)
+                if (a[h.a0 + k] != b[h.b0 + k] && !explains(a[h.a0 + k], b[h.b0 + k]))
+                    return unexplained(h.a0 + k, a[h.a0 + k], b[h.b0 + k]);
+            continue;
+        }
+        std::string expectedText;
+        for (std::size_t k = h.a0; k < h.a1; ++k)
+            expectedText += a[k] + "\n";
+        std::string ourText;
+        for (std::size_t k = h.b0; k < h.b1; ++k)
+            ourText += b[k] + "\n";
+        if (!explains(expectedText, ourText))
+            return unexplained(h.a0, expectedText, ourText);
     }
-    return differs;
+    return added || !differing.empty();
 }
 
 // Documents that a rule beyond the expected pages' reading now converts, where the expected status is
@@ -380,9 +511,11 @@ TEST_P(ConformanceTest, EveryPageEqualsItsExpectedPage) {
         std::vector<Departure> departures;
         std::copy_if(std::begin(kDepartures), std::end(kDepartures), std::back_inserter(departures),
                      [&](const Departure& d) { return row.fileName == d.document || d.document == std::string("*"); });
+        std::string why;
         if (!departures.empty())
-            EXPECT_TRUE(differsOnlyAsDeparted(want, got, departures)) << departures.front().rule << "\n"
-                                                                      << firstDifference(want, got);
+            EXPECT_TRUE(differsOnlyAsDeparted(want, got, departures, &why))
+                << departures.front().rule << "\n"
+                << (why.empty() ? firstDifference(want, got) : why);
         else
             EXPECT_TRUE(want == got) << firstDifference(want, got);
     }

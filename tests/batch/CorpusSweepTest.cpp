@@ -3,6 +3,7 @@
 
 #include "batch/Batch.h"
 #include "common/Corpus.h"
+#include "common/PageElements.h"
 #include "common/ScratchDir.h"
 #include "text/FileIO.h"
 
@@ -19,7 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
+// With both option sets.
+class CorpusSweepTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     const std::vector<fs::path> documents = test::CorpusDocuments();
     if (documents.empty())
         GTEST_SKIP() << "no corpus at " << test::CorpusDir();
@@ -28,6 +32,7 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
     const fs::path dir = scratch.path();
     fs::create_directories(dir / "out");
     BatchDriver driver((dir / "work").string());
+    PrepareEngine(driver.context(), GetParam(), GetParam());
     NullStatusSink sink;
 
     for (const fs::path& doc : documents) {
@@ -47,6 +52,12 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
         // passes leave no run or paragraph property markup.
         for (const char* left : {"<w:", "</w:", "<t>", "</t>", "<proofErr", "<r>", "</r>", "<rPr>", "<pPr>"})
             EXPECT_EQ(page.find(left), std::string::npos) << "left in page: " << left;
+        // No element that the page format does not use: Word's markup that no pass turns into HTML
+        // leaves its text and nothing else.
+        std::string foreign;
+        for (const std::string& element : test::ForeignElements(page))
+            foreign += element + " ";
+        EXPECT_TRUE(foreign.empty()) << "elements outside the page format: " << foreign;
 
         // Every image shows a picture: a file of the page's media folder or an address outside.
         constexpr std::string_view kImage = "<img src=\"";
@@ -73,6 +84,9 @@ TEST(CorpusSweepTest, EveryDocumentConvertsWithItsPictures) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, CorpusSweepTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Default" : "Plain"; });
 
 } // namespace
 } // namespace quillet

@@ -37,6 +37,36 @@ bool tablesBalanced(const std::string& html) {
     return depth == 0;
 }
 
+// The main part without its fallback copies ("<mc:Fallback>" elements, nested ones with them): Word
+// writes a drawing's tables twice, in the drawing and in its older fallback copy, and the page shows
+// the first.
+std::string withoutFallbacks(const std::string& xml) {
+    constexpr std::string_view kStart = "<mc:Fallback>";
+    constexpr std::string_view kEnd = "</mc:Fallback>";
+    std::string kept;
+    std::size_t copied = 0;
+    for (std::size_t at = xml.find(kStart); at != std::string::npos; at = xml.find(kStart, copied)) {
+        kept += xml.substr(copied, at - copied);
+        std::size_t depth = 0;
+        std::size_t pos = at;
+        do {
+            const std::size_t start = xml.find(kStart, pos);
+            const std::size_t end = xml.find(kEnd, pos);
+            if (end == std::string::npos)
+                return kept;
+            if (start < end) {
+                ++depth;
+                pos = start + kStart.size();
+            } else {
+                --depth;
+                pos = end + kEnd.size();
+            }
+        } while (depth > 0);
+        copied = pos;
+    }
+    return kept + xml.substr(copied);
+}
+
 // Word's table markup that must not survive into a page.
 constexpr const char* kTableMarkup[] = {"<tc",   "<tcPr",    "<tblPr>",  "<tblPr ", "<tblPr/>",
                                         "<trPr", "<tblGrid", "<gridCol", "<tbl>",   "<tbl "};
@@ -74,9 +104,10 @@ TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
         ctx.outputBaseName = "corpus";
         LoadPackageTexts(ctx);
         RunPassesThrough(ctx, "TablePass");
-        const std::size_t tables = countOf(ctx.documentXml, "<w:tbl>") + countOf(ctx.documentXml, "<w:tbl ");
+        const std::string shown = withoutFallbacks(ctx.documentXml);
+        const std::size_t tables = countOf(shown, "<w:tbl>") + countOf(shown, "<w:tbl ");
         EXPECT_EQ(countOf(ctx.workText, "<table>") + countOf(ctx.workText, "<table "), tables);
-        EXPECT_EQ(countOf(ctx.workText, "</table>"), countOf(ctx.documentXml, "</w:tbl>"));
+        EXPECT_EQ(countOf(ctx.workText, "</table>"), countOf(shown, "</w:tbl>"));
         EXPECT_TRUE(tablesBalanced(ctx.workText));
         for (const char* left : kTableMarkup)
             EXPECT_EQ(ctx.workText.find(left), std::string::npos) << "left after the table pass: " << left;

@@ -197,6 +197,12 @@ inline constexpr std::string_view kUnclosedStartTags[] = {
     "<w:smartTag w:element=\"x\">",
     "<w:tbl>",
     "<w:tc>",
+    "<w:sdtPr>",
+    "<w:ffData>",
+    "<o:OLEObject>",
+    "<w:pict>",
+    "<w:txbxContent>",
+    "<mc:AlternateContent><mc:Choice/><mc:Fallback>",
 };
 
 // n paragraphs whose end tags are missing, followed by one that has its end tag.
@@ -400,6 +406,36 @@ inline PackageTexts UnclosedStyles(std::size_t n) {
     }
     styles += "</w:styles>";
     return {WrapBody("<w:p><w:pPr><w:pStyle w:val=\"E0\"/></w:pPr><w:r><w:t>w0</w:t></w:r></w:p>"), styles, {}, {}};
+}
+
+// n runs in one paragraph, each wrapped in foreign markup that the page loses: content controls
+// with their properties, rendered page breaks, comment marks and field marks.
+inline PackageTexts ManyForeignTags(std::size_t n) {
+    std::string body = "<w:p>";
+    body.reserve(n * 200);
+    for (std::size_t i = 0; i < n; ++i) {
+        body += "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(i) +
+                "\"/></w:sdtPr><w:sdtContent><w:commentRangeStart w:id=\"1\"/><w:r><w:lastRenderedPageBreak/>"
+                "<w:fldChar w:fldCharType=\"separate\"/><w:t>";
+        body += Word(i);
+        body += " </w:t></w:r></w:sdtContent></w:sdt>";
+    }
+    body += "</w:p>";
+    return {WrapBody(body), {}, {}, {}};
+}
+
+// Alternate content nested depth deep, each level's fallback holding the next level: the first
+// level's choice holds its word, and every further word lies in a fallback. Then the ends of all
+// levels, and a paragraph with the word "after".
+inline PackageTexts NestedFallbacks(std::size_t depth) {
+    std::string body = "<w:p><w:r>";
+    body.reserve(depth * 120);
+    for (std::size_t d = 0; d < depth; ++d)
+        body += "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:t>" + Word(d) + " </w:t></mc:Choice><mc:Fallback>";
+    for (std::size_t d = 0; d < depth; ++d)
+        body += "</mc:Fallback></mc:AlternateContent>";
+    body += "</w:r></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+    return {WrapBody(body), {}, {}, {}};
 }
 
 // A fresh context loaded with the texts as LoadPackageTexts loads a package's parts.

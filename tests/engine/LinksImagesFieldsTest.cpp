@@ -130,6 +130,17 @@ TEST(ImagePassTest, DrawingsBecomeImagesInTheMediaFolder) {
             {drawing(R"(<a:blipFill><a:blip cstate="print" r:embed="rId5"/></a:blipFill>)"),
              R"(<img src="report.media/image1.png"/>)"},
             {drawing(R"(<a:blip r:link="rId7"/>)"), R"(<img src="https://cdn.example/media/p.png"/>)"},
+            // A drawing's text boxes stay, from the first text box to the last, after its picture
+            // or in the place of a drawing without one; the drawing markup around them goes.
+            {drawing(R"(<wp:anchor><wp:extent cx="9525" cy="9525"/><wps:txbx><txbxContent><p>Boxed</p>)"
+                     R"(</txbxContent></wps:txbx><wps:bodyPr/></wp:anchor>)"),
+             "<txbxContent><p>Boxed</p></txbxContent>"},
+            {drawing(R"(<wpg:wgp><txbxContent><p>one</p></txbxContent><wps:wsp/><txbxContent><p>two</p>)"
+                     R"(</txbxContent><a:blip r:embed="rId5"/></wpg:wgp>)"),
+             R"(<img src="report.media/image1.png"/><txbxContent><p>one</p></txbxContent><wps:wsp/><txbxContent>)"
+             "<p>two</p></txbxContent>"},
+            // A text box whose end tag is missing runs to the drawing's end.
+            {drawing("<txbxContent><p>open</p><wps:bodyPr/>"), "<txbxContent><p>open</p><wps:bodyPr/>"},
         },
         imagePass);
 

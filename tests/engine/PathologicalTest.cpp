@@ -7,6 +7,7 @@
 // must hold: every word of the document, the elements made of it, and a page no larger than the
 // document.
 
+#include "common/PageElements.h"
 #include "common/PageText.h"
 #include "common/PathologicalDocuments.h"
 
@@ -184,6 +185,23 @@ TEST(PathologicalTest, AHundredThousandBookmarks) {
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kBookmarks));
 }
 
+TEST(PathologicalTest, AHundredThousandRunsInForeignMarkup) {
+    constexpr std::size_t kRuns = 100000;
+    const std::string page = convert(test::ManyForeignTags(kRuns));
+    EXPECT_TRUE(test::ForeignElements(page).empty());
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kRuns));
+}
+
+TEST(PathologicalTest, FallbacksNestedAHundredThousandDeep) {
+    constexpr std::size_t kDepth = 100000;
+    const std::string page = convert(test::NestedFallbacks(kDepth));
+    EXPECT_TRUE(test::ForeignElements(page).empty());
+    const std::string text = test::TextOfPage(page);
+    EXPECT_NE(text.find(Word(0) + " "), std::string::npos);
+    EXPECT_EQ(text.find(Word(1) + " "), std::string::npos);
+    EXPECT_NE(text.find("after"), std::string::npos);
+}
+
 TEST(PathologicalTest, FiftyThousandStylesEachBasedOnTheOneBefore) {
     constexpr std::size_t kStyles = 50000;
     const PackageTexts texts = test::ChainedStyles(kStyles);
@@ -247,11 +265,11 @@ TEST(PathologicalTest, AHundredThousandFootnotes) {
     const std::string page = test::ConvertTexts(test::ManyFootnotes(kNotes));
     ASSERT_TRUE(page.ends_with("</body></html>"));
     // Each note linked both ways, the notes' own links resolved through their own part, and every
-    // reference that reaches no note left as it stands.
+    // reference that reaches no note gone with the other foreign elements.
     EXPECT_EQ(countOf(page, "<sup><a href=\"#fn-"), kNotes);
     EXPECT_EQ(countOf(page, "<sup><a name=\"fn-"), kNotes);
     EXPECT_EQ(countOf(page, "<a href=\"note\">link</a>"), kNotes);
-    EXPECT_EQ(countOf(page, "<footnoteReference id="), kNotes);
+    EXPECT_EQ(countOf(page, "<footnoteReference"), 0u);
     EXPECT_EQ(countOf(page, "<hr/>"), 1u);
     EXPECT_NE(page.find("<a name=\"fn-1\" href=\"#fnref-1\">100000</a>"), std::string::npos);
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, 2 * kNotes));
