@@ -196,6 +196,7 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
     NullStatusSink sink;
     std::size_t pictures = 0;
     std::size_t numbered = 0;
+    std::size_t styleNumbered = 0;
 
     for (const fs::path& doc : documents) {
         SCOPED_TRACE(doc.filename().string());
@@ -229,42 +230,15 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
         pictures += stored;
 
         EXPECT_EQ(itemsOutsideLists(listed.workText), std::vector<std::size_t>{});
+        EXPECT_EQ(styleNumberedOutsideLists(listed.workText, listed.stylesText, styleNumbered),
+                  std::vector<std::size_t>{});
         for (std::size_t at = listed.workText.find("<li>"); at != kNone; at = listed.workText.find("<li>", at + 1))
             ++numbered;
     }
-    // The corpus has both; a sweep that found none would prove nothing.
+    // The corpus has all three; a sweep that found none would prove nothing.
     EXPECT_GT(pictures, 0u);
     EXPECT_GT(numbered, 0u);
-}
-
-TEST(ListsImagesCorpusTest, ParagraphsNumberedThroughTheirStyleAreItems) {
-    const std::vector<fs::path> documents = test::CorpusDocuments();
-    if (documents.empty())
-        GTEST_SKIP() << "no corpus at " << test::CorpusDir();
-
-    const test::ScratchDir scratch("quillet-style-lists");
-    fs::create_directories(scratch.path() / "out");
-    BatchDriver driver((scratch.path() / "work").string() + "/");
-    PrepareEngine(driver.context(), false, false);
-    NullStatusSink sink;
-    std::size_t found = 0;
-    for (const fs::path& doc : documents) {
-        SCOPED_TRACE(doc.filename().string());
-        const std::string output = (scratch.path() / "out" / OutputNameFor(doc.filename().string())).string();
-        try {
-            driver.convFile(doc.string(), output, sink);
-        } catch (const std::exception&) {
-            continue;
-        }
-        ConversionContext ctx;
-        ctx.packageDir = driver.workDir();
-        ctx.outputBaseName = OutputBaseNameFor(output);
-        LoadPackageTexts(ctx);
-        RunPassesThrough(ctx, "ListBuildPass");
-        EXPECT_EQ(styleNumberedOutsideLists(ctx.workText, ctx.stylesText, found), std::vector<std::size_t>{});
-    }
-    // The corpus has such paragraphs; a sweep that found none would prove nothing.
-    EXPECT_GT(found, 0u);
+    EXPECT_GT(styleNumbered, 0u);
 }
 
 } // namespace
