@@ -188,10 +188,10 @@ NumberingDefinitions::NumberingDefinitions(const ConversionContext& ctx) {
         abstract.styleLink = firstVal(body, "numStyleLink");
     });
     forEachElement(text, "num", [&](std::string_view tag, std::string_view body) {
-        const auto [entry, added] = m_instances.try_emplace(std::string(AttributeOf(tag, "numId")));
-        if (!added)
+        if (!m_instanceIndex.try_emplace(std::string(AttributeOf(tag, "numId")), static_cast<int>(m_instances.size()))
+                 .second)
             return;
-        Instance& instance = entry->second;
+        Instance& instance = m_instances.emplace_back();
         instance.abstractId = firstVal(body, "abstractNumId");
         forEachElement(body, "lvlOverride", [&](std::string_view overrideTag, std::string_view overrideBody) {
             const auto level = levelOf(AttributeOf(overrideTag, "ilvl"));
@@ -207,66 +207,68 @@ NumberingDefinitions::NumberingDefinitions(const ConversionContext& ctx) {
         });
     });
     // A link names a numbering style; the numbering that style gives leads to the levels shown.
+    // Links are followed once, so a link that leads back to a link shows nothing.
+    std::unordered_map<std::string_view, const Abstract*> linked;
     for (const auto& [id, abstract] : m_abstracts) {
         if (abstract.definesLevels || abstract.styleLink.empty())
             continue;
         const auto numbering = NumberingOfStyle(ctx, abstract.styleLink);
-        if (!numbering)
+        const int target = numbering ? instance(numbering->numId) : -1;
+        if (target < 0 || m_instances[static_cast<std::size_t>(target)].abstractId == id)
             continue;
-        const std::string* target = abstractOf(numbering->numId);
-        if (target == nullptr || *target == id)
-            continue;
-        const auto found = m_abstracts.find(*target);
+        const auto found = m_abstracts.find(m_instances[static_cast<std::size_t>(target)].abstractId);
         if (found != m_abstracts.end() && found->second.definesLevels)
-            m_linked.emplace(id, *target);
+            linked.emplace(id, &found->second);
     }
+    std::unordered_map<std::string_view, std::size_t> sets;
+    for (Instance& instance : m_instances) {
+        instance.counterSet = sets.try_emplace(instance.abstractId, sets.size()).first->second;
+        const auto link = linked.find(instance.abstractId);
+        const auto found = m_abstracts.find(instance.abstractId);
+        instance.shown = link != linked.end() ? link->second : found != m_abstracts.end() ? &found->second : nullptr;
+    }
+    m_counterSets = sets.size();
 }
 
-const std::string* NumberingDefinitions::abstractOf(std::string_view numId) const {
-    const auto found = m_instances.find(std::string(numId));
-    return found == m_instances.end() ? nullptr : &found->second.abstractId;
+int NumberingDefinitions::instance(std::string_view numId) const {
+    const auto found = m_instanceIndex.find(numId);
+    return found == m_instanceIndex.end() ? -1 : found->second;
 }
 
-const NumberingDefinitions::Abstract* NumberingDefinitions::abstractFor(const Instance& instance) const {
-    const auto linked = m_linked.find(instance.abstractId);
-    const auto found = m_abstracts.find(linked == m_linked.end() ? instance.abstractId : linked->second);
-    return found == m_abstracts.end() ? nullptr : &found->second;
+std::size_t NumberingDefinitions::counterSet(int instance) const {
+    return m_instances[static_cast<std::size_t>(instance)].counterSet;
 }
 
-const NumberingLevel* NumberingDefinitions::level(std::string_view numId, int level) const {
+const NumberingLevel* NumberingDefinitions::level(int instance, int level) const {
     if (level < 0 || level >= kNumberingLevels)
         return nullptr;
-    const auto found = m_instances.find(std::string(numId));
-    if (found == m_instances.end())
-        return nullptr;
+    const Instance& found = m_instances[static_cast<std::size_t>(instance)];
     const auto k = static_cast<std::size_t>(level);
-    if (const auto& override = found->second.overrides[k].level)
+    if (const auto& override = found.overrides[k].level)
         return &*override;
-    const Abstract* abstract = abstractFor(found->second);
-    return abstract != nullptr && abstract->levels[k] ? &*abstract->levels[k] : nullptr;
+    return found.shown != nullptr && found.shown->levels[k] ? &*found.shown->levels[k] : nullptr;
 }
 
-std::optional<long long> NumberingDefinitions::startOverride(std::string_view numId, int level) const {
+std::optional<long long> NumberingDefinitions::startOverride(int instance, int level) const {
     if (level < 0 || level >= kNumberingLevels)
         return std::nullopt;
-    const auto found = m_instances.find(std::string(numId));
-    return found == m_instances.end() ? std::nullopt : found->second.overrides[static_cast<std::size_t>(level)].start;
+    return m_instances[static_cast<std::size_t>(instance)].overrides[static_cast<std::size_t>(level)].start;
 }
 
 std::optional<ListNumber> ListCounters::count(std::string_view numId, int level) {
     if (level < 0 || level >= kNumberingLevels)
         return std::nullopt;
-    const std::string* abstractId = m_definitions.abstractOf(numId);
-    if (abstractId == nullptr)
+    const int instance = m_definitions.instance(numId);
+    if (instance < 0)
         return std::nullopt;
-    const NumberingLevel* definition = m_definitions.level(numId, level);
+    const NumberingLevel* definition = m_definitions.level(instance, level);
     long long start = definition != nullptr ? definition->start : 1;
-    Counters& counters = m_byAbstract[*abstractId];
+    Counters& counters = m_counters[m_definitions.counterSet(instance)];
     const auto k = static_cast<std::size_t>(level);
-    unsigned& seen = m_seen[std::string(numId)];
+    unsigned& seen = m_seen[static_cast<std::size_t>(instance)];
     if ((seen & (1u << k)) == 0) {
         seen |= 1u << k;
-        if (const auto restart = m_definitions.startOverride(numId, level)) {
+        if (const auto restart = m_definitions.startOverride(instance, level)) {
             counters[k].reset();
             start = *restart;
         }

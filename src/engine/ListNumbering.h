@@ -5,10 +5,12 @@
 #include "engine/ConversionContext.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quillet {
 
@@ -33,37 +35,48 @@ class NumberingDefinitions {
 public:
     explicit NumberingDefinitions(const ConversionContext& ctx);
 
-    // The abstract numbering identifier of instance numId, or nothing when there is no such
-    // instance.
-    const std::string* abstractOf(std::string_view numId) const;
-    // The definition of level of instance numId: the instance's own level override, else its
-    // abstract numbering's level; nullptr when neither defines it.
-    const NumberingLevel* level(std::string_view numId, int level) const;
-    // The number instance numId restarts level at, on its first paragraph at that level.
-    std::optional<long long> startOverride(std::string_view numId, int level) const;
+    // The index of instance numId (0 to instanceCount() - 1), or -1 when there is no such instance.
+    int instance(std::string_view numId) const;
+    std::size_t instanceCount() const { return m_instances.size(); }
+    // The counters of an instance: the index (0 to counterSets() - 1) of the abstract numbering
+    // identifier it points to, shared by every instance that names the same one.
+    std::size_t counterSet(int instance) const;
+    std::size_t counterSets() const { return m_counterSets; }
+    // The definition of level of an instance: its own level override, else its abstract
+    // numbering's level; nullptr when neither defines it.
+    const NumberingLevel* level(int instance, int level) const;
+    // The number an instance restarts level at, on its first paragraph at that level.
+    std::optional<long long> startOverride(int instance, int level) const;
 
 private:
     struct Override {
         std::optional<long long> start;
         std::optional<NumberingLevel> level;
     };
-    struct Instance {
-        std::string abstractId;
-        std::array<Override, kNumberingLevels> overrides;
-    };
     struct Abstract {
         std::array<std::optional<NumberingLevel>, kNumberingLevels> levels;
         std::string styleLink;
         bool definesLevels = false;
     };
+    struct Instance {
+        std::string abstractId;
+        std::array<Override, kNumberingLevels> overrides;
+        std::size_t counterSet = 0;
+        const Abstract* shown = nullptr; // the abstract numbering whose levels it shows
+    };
 
-    const Abstract* abstractFor(const Instance& instance) const;
+    // Looks identifiers up without making a string of them.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    template <typename T>
+    using ById = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
-    std::unordered_map<std::string, Instance> m_instances;
-    std::unordered_map<std::string, Abstract> m_abstracts;
-    // For each abstract numbering that links a numbering style, the abstract numbering whose
-    // levels it shows.
-    std::unordered_map<std::string, std::string> m_linked;
+    std::vector<Instance> m_instances;
+    ById<int> m_instanceIndex;
+    ById<Abstract> m_abstracts;
+    std::size_t m_counterSets = 0;
 };
 
 // What one numbered paragraph shows: its number, and the definition of its level (nullptr when
@@ -80,7 +93,8 @@ struct ListNumber {
 class ListCounters {
 public:
     // definitions must outlive the counters.
-    explicit ListCounters(const NumberingDefinitions& definitions) : m_definitions(definitions) {}
+    explicit ListCounters(const NumberingDefinitions& definitions)
+        : m_definitions(definitions), m_counters(definitions.counterSets()), m_seen(definitions.instanceCount()) {}
 
     // Counts one paragraph of instance numId at level; nothing (and no count) when numId is not an
     // instance or level lies outside 0 to 8.
@@ -90,9 +104,9 @@ private:
     using Counters = std::array<std::optional<long long>, kNumberingLevels>;
 
     const NumberingDefinitions& m_definitions;
-    std::unordered_map<std::string, Counters> m_byAbstract;
+    std::vector<Counters> m_counters;
     // Per instance, the levels it has counted a paragraph at (bit k for level k).
-    std::unordered_map<std::string, unsigned> m_seen;
+    std::vector<unsigned> m_seen;
 };
 
 // The start tag of a list whose first paragraph shows number: "<ul>" with type=circle for the

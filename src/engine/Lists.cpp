@@ -370,10 +370,21 @@ private:
     std::size_t m_next;
 };
 
+// ElementVal without a copy: the text between the first opener ("<" + name + " val=" and a double
+// quote) and the next "\"/>" after it; empty when either is missing.
+std::string_view elementValue(std::string_view text, std::string_view opener) {
+    const std::size_t open = FindLiteral(text, opener);
+    if (open == kNone)
+        return {};
+    const std::size_t start = open + opener.size();
+    const std::size_t close = FindLiteral(text, "\"/>", start);
+    return close == kNone ? std::string_view() : text.substr(start, close - start);
+}
+
 // The level a numbered paragraph is counted at: its numbering element's first level value, 0
 // without a level element; nothing for a value that is not a whole number.
 std::optional<int> countedLevel(std::string_view numPr) {
-    const std::string level = ElementVal(numPr, "ilvl");
+    const std::string_view level = elementValue(numPr, "<ilvl val=\"");
     if (level.empty() && !hasLevelElement(numPr))
         return 0;
     const auto value = WholeNumberOf(level);
@@ -397,7 +408,7 @@ public:
             const auto level = countedLevel(numPr);
             if (!level)
                 continue;
-            if (const auto number = counters.count(ElementVal(numPr, "numId"), *level))
+            if (const auto number = counters.count(elementValue(numPr, "<numId val=\""), *level))
                 m_numbers.emplace_back(at, *number);
         }
     }
