@@ -1,7 +1,10 @@
 // Numbered and bulleted paragraphs into HTML lists: each numbered paragraph with text becomes a list
 // item, each run of adjacent items a list whose kind comes from the numbering definitions, and the
-// items' levels open and close nested lists.
+// items' levels open and close nested lists. Paragraphs numbered through their style count as if
+// they held the style's numbering element, and each list starts at the number Word shows for its
+// first item.
 
+#include "engine/ListNumbering.h"
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 
 namespace quillet {
@@ -289,12 +293,12 @@ private:
     bool m_noMoreUlEnd = false;
 };
 
-// The tags the list build writes: every list it opens is ordered or not.
+// The bare list tags: every list the build opens is ordered or not.
 constexpr std::string_view kOpenTags[2] = {"<ul>", "<ol>"};
 constexpr std::string_view kCloseTags[2] = {"</ul>", "</ol>"};
 
-// A tag to put before the byte at offset at (at == size: after the last byte). The tag is one of
-// the static tags above.
+// A text to put before the byte at offset at (at == size: after the last byte). The text must
+// outlive the insertion.
 struct Insertion {
     std::size_t at;
     std::string_view text;
@@ -334,41 +338,172 @@ void cutAtItemEnds(std::string_view list, std::vector<std::size_t>& bounds) {
     }
 }
 
+// The numbered paragraphs of a text in order: from each "<numPr>" to the next "</p>", the next one
+// looked for after that "</p>", so a paragraph counts once however many numbering elements it
+// holds.
+class NumberedParagraphs {
+public:
+    explicit NumberedParagraphs(std::string_view text)
+        : m_text(text), m_numberingEnds(text, kNumPrEnd), m_next(FindLiteral(text, kNumPr)) {}
+
+    // The next paragraph: at is the offset of its numbering element, end that of its "</p>", and
+    // numPr the element up to its end tag or the paragraph end, whichever comes first. False when
+    // there is none; a numbering element after the last paragraph end belongs to no paragraph.
+    bool next(std::size_t& at, std::size_t& end, std::string_view& numPr) {
+        if (m_next == kNone)
+            return false;
+        end = FindLiteral(m_text, kParaEnd, m_next);
+        if (end == kNone) {
+            m_next = kNone;
+            return false;
+        }
+        at = m_next;
+        const std::size_t numPrEnd = m_numberingEnds.from(at);
+        numPr = m_text.substr(at, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - at);
+        m_next = FindLiteral(m_text, kNumPr, end);
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    ForwardFinder m_numberingEnds;
+    std::size_t m_next;
+};
+
+// ElementVal without a copy: the text between the first opener ("<" + name + " val=" and a double
+// quote) and the next "\"/>" after it; empty when either is missing.
+std::string_view elementValue(std::string_view text, std::string_view opener) {
+    const std::size_t open = FindLiteral(text, opener);
+    if (open == kNone)
+        return {};
+    const std::size_t start = open + opener.size();
+    const std::size_t close = FindLiteral(text, "\"/>", start);
+    return close == kNone ? std::string_view() : text.substr(start, close - start);
+}
+
+// The level a numbered paragraph is counted at: its numbering element's first level value, 0
+// without a level element; nothing for a value that is not a whole number.
+std::optional<int> countedLevel(std::string_view numPr) {
+    const std::string_view level = elementValue(numPr, "<ilvl val=\"");
+    if (level.empty() && !hasLevelElement(numPr))
+        return 0;
+    const auto value = WholeNumberOf(level);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+// What Word shows for each numbered paragraph of a text that the numbering definitions know,
+// counted over all of them in one sweep in document order (paragraphs without text count too),
+// looked up by the offset of the paragraph's numbering element.
+class ParagraphNumbers {
+public:
+    ParagraphNumbers(const ConversionContext& ctx, std::string_view text) : m_definitions(ctx) {
+        ListCounters counters(m_definitions);
+        NumberedParagraphs paragraphs(text);
+        std::size_t at = 0;
+        std::size_t end = 0;
+        std::string_view numPr;
+        while (paragraphs.next(at, end, numPr)) {
+            if (switchesNumberingOff(numPr))
+                continue;
+            const auto level = countedLevel(numPr);
+            if (!level)
+                continue;
+            if (const auto number = counters.count(elementValue(numPr, "<numId val=\""), *level))
+                m_numbers.emplace_back(at, *number);
+        }
+    }
+    ParagraphNumbers(const ParagraphNumbers&) = delete;
+    ParagraphNumbers& operator=(const ParagraphNumbers&) = delete;
+
+    // The number of the paragraph whose numbering element starts at offset, or nullptr.
+    const ListNumber* at(std::size_t offset) const {
+        const auto found = std::lower_bound(m_numbers.begin(), m_numbers.end(), offset,
+                                            [](const auto& entry, std::size_t o) { return entry.first < o; });
+        return found != m_numbers.end() && found->first == offset ? &found->second : nullptr;
+    }
+
+private:
+    NumberingDefinitions m_definitions; // the numbers' levels point into it
+    std::vector<std::pair<std::size_t, ListNumber>> m_numbers;
+};
+
+// A list start tag and whether it opens an ordered list.
+struct ListOpen {
+    std::string_view tag;
+    bool ordered;
+};
+
+// The start tags of lists, from the first item of each: Word's number for that item and its
+// level's format when the numbering definitions know it, otherwise the kind ListTag reads.
+class ListOpeners {
+public:
+    ListOpeners(const ConversionContext& ctx, std::string_view counted)
+        : m_formats(ctx.numberingText), m_numbers(ctx, counted) {}
+
+    // The start tag of a list whose first item is item: from the first numbering element in item,
+    // whose offset in the counted text locate(offset in item) gives.
+    template <typename Locate>
+    ListOpen forItem(std::string_view item, Locate locate) {
+        const std::size_t numPr = FindLiteral(item, kNumPr);
+        const ListNumber* number = numPr == kNone ? nullptr : m_numbers.at(locate(numPr));
+        if (number == nullptr) {
+            const bool ordered = m_formats.listTag(item) == "ol";
+            return {kOpenTags[ordered], ordered};
+        }
+        std::string tag = ListStartTag(*number, number->level != nullptr ? "" : m_formats.listTag(item));
+        const bool ordered = tag.starts_with("<ol");
+        if (tag == kOpenTags[ordered])
+            return {kOpenTags[ordered], ordered};
+        m_tags.push_back(std::move(tag));
+        return {m_tags.back(), ordered};
+    }
+
+private:
+    NumberingFormats m_formats;
+    ParagraphNumbers m_numbers;
+    std::deque<std::string> m_tags; // stable storage for the tags given out
+};
+
 // The nesting of one list (its text from "<ol>" or "<ul>" through its end tag) by the levels of
-// its items: a nested list opened before each item deeper than the one before it and one closed
-// before each item shallower, whatever the size of the step, and the one opened last closed
-// before what follows the last item. An item is the text up to and including its "</li>"; the
-// level before the first is that of the first piece without its "</li>". ordered is the kind
-// determined last: it carries over from list to list, so a list may close what it did not open.
-// Appends the tags to out with offsets into list, in increasing order, and returns whether it
-// opened a nested list. Raises EConvertError for a level that is not a whole number.
-bool nestLevels(std::string_view list, bool& ordered, NumberingFormats& formats, std::vector<std::size_t>& bounds,
-                std::vector<Insertion>& out) {
+// its items: before an item deeper than the list it stands in, a nested list is opened (one,
+// whatever the size of the step) with the tag tagFor(item, offset of item) gives; before an item
+// shallower than that list, every nested list deeper than the item is closed, and a nested list
+// is opened when the item is still deeper than the list it is back in. Every nested list still
+// open is closed after the last item. An item is the text up to and including its "</li>"; the
+// list itself stands at the level of its first piece without its "</li>", and an item shallower
+// than that, outside every nested list, lowers the list's level to its own. Appends the tags to
+// out with offsets into list, in increasing order. Raises EConvertError for a level that is not a
+// whole number.
+template <typename TagFor>
+void nestLevels(std::string_view list, TagFor tagFor, std::vector<std::size_t>& bounds, std::vector<Insertion>& out) {
     cutAtItemEnds(list, bounds);
     const std::size_t items = bounds.size() / 2;
     const std::size_t firstEnd = items > 0 ? bounds[1] : list.size();
-    int previous = itemLevel(list.substr(0, firstEnd));
-    bool opened = false;
-    bool closedLast = true;
+    int outer = itemLevel(list.substr(0, firstEnd));
+    struct Nested {
+        int level;
+        bool ordered;
+    };
+    std::vector<Nested> open;
     for (std::size_t i = 0; i < items; ++i) {
         const std::size_t start = bounds[2 * i];
         const std::string_view item = list.substr(start, bounds[2 * i + 1] + kItemEnd.size() - start);
         const int level = itemLevel(item);
-        if (level > previous) {
-            ordered = formats.listTag(item) == "ol";
-            out.push_back(Insertion{start, kOpenTags[ordered]});
-            opened = true;
-            closedLast = false;
+        while (!open.empty() && level < open.back().level) {
+            out.push_back(Insertion{start, kCloseTags[open.back().ordered]});
+            open.pop_back();
         }
-        if (level < previous) {
-            out.push_back(Insertion{start, kCloseTags[ordered]});
-            closedLast = true;
+        const int current = open.empty() ? outer : open.back().level;
+        if (level > current) {
+            const ListOpen tag = tagFor(item, start);
+            out.push_back(Insertion{start, tag.tag});
+            open.push_back({level, tag.ordered});
+        } else if (open.empty() && level < outer) {
+            outer = level;
         }
-        previous = level;
     }
-    if (!closedLast)
-        out.push_back(Insertion{bounds.back(), kCloseTags[ordered]});
-    return opened;
+    for (; !open.empty(); open.pop_back())
+        out.push_back(Insertion{bounds.back(), kCloseTags[open.back().ordered]});
 }
 
 // Whether text holds "<ol>", "<ul>", "</ol>" or "</ul>" in any letter case. All four end in "l>",
@@ -384,6 +519,88 @@ bool holdsListTag(std::string_view text) {
     return false;
 }
 
+// The numbering a paragraph style gives, as the texts written into a paragraph of that style.
+struct StyleNumberingTexts {
+    std::string element;    // a whole numbering element, for a paragraph without one
+    std::string identifier; // the identifier element alone, for a paragraph whose element lacks one
+};
+
+// text with the numbering of each paragraph's style written into the paragraph's properties, as
+// if the paragraph held it: a paragraph whose properties ("<pPr>" to "</pPr>") name a style
+// ("<pStyle val=...>", the first one counts) that gives numbering with an identifier other than
+// 0 gets the style's numbering element at the end of its properties, at the style's level (0 when
+// the style gives none or one that is not a whole number from 0 to 8); one whose numbering element
+// has no identifier element gets the style's identifier at the end of that element. Nothing when
+// no paragraph changes.
+std::optional<std::string> withStyleNumbering(const ConversionContext& ctx, std::string_view text) {
+    constexpr std::string_view kStyleOpen = "<pStyle val=\"";
+    if (std::none_of(ctx.styleTable.begin(), ctx.styleTable.end(),
+                     [](const styleEntry& e) { return FindLiteral(e.definition, kNumPr) != kNone; }))
+        return std::nullopt;
+    std::unordered_map<std::string, std::optional<StyleNumberingTexts>> byStyle;
+    const auto numberingOf = [&](std::string_view styleId) -> const std::optional<StyleNumberingTexts>& {
+        const auto [entry, added] = byStyle.try_emplace(std::string(styleId));
+        if (!added)
+            return entry->second;
+        const auto numbering = NumberingOfStyle(ctx, styleId);
+        const auto isDigits = [](std::string_view v) {
+            return !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (!numbering || !isDigits(numbering->numId) || numbering->numId.find_first_not_of('0') == std::string::npos)
+            return entry->second;
+        const auto level = WholeNumberOf(numbering->level);
+        const std::string levelText = level && *level >= 0 && *level < kNumberingLevels ? std::to_string(*level) : "0";
+        const std::string identifier = "<numId val=\"" + numbering->numId + "\"/>";
+        entry->second =
+            StyleNumberingTexts{"<numPr><ilvl val=\"" + levelText + "\"/>" + identifier + "</numPr>", identifier};
+        return entry->second;
+    };
+
+    LastOccurrence propertyStarts(text, "<pPr>");
+    LastOccurrence propertyEnds(text, "</pPr>");
+    ForwardFinder nextPropertyEnd(text, "</pPr>");
+    ForwardFinder numberings(text, kNumPr);
+    ForwardFinder numberingEnds(text, kNumPrEnd);
+    std::vector<Insertion> insertions;
+    std::size_t handled = kNone;
+    for (std::size_t at = FindLiteral(text, kStyleOpen); at != kNone; at = FindLiteral(text, kStyleOpen, at + 1)) {
+        const std::size_t idStart = at + kStyleOpen.size();
+        const std::size_t idEnd = FindByte(text, idStart, '"');
+        if (idEnd == kNone)
+            break;
+        const std::size_t start = propertyStarts.atOrBefore(at);
+        const std::size_t lastEnd = propertyEnds.atOrBefore(at);
+        // Only a style inside properties, and only the first of them.
+        if (start == kNone || start == handled || (lastEnd != kNone && lastEnd > start))
+            continue;
+        const std::size_t end = nextPropertyEnd.from(at);
+        if (end == kNone)
+            break;
+        handled = start;
+        const auto& numbering = numberingOf(text.substr(idStart, idEnd - idStart));
+        if (!numbering)
+            continue;
+        const std::size_t own = numberings.from(start);
+        if (own == kNone || own > end) {
+            insertions.push_back({end, numbering->element});
+            continue;
+        }
+        const std::size_t ownEnd = numberingEnds.from(own);
+        if (ownEnd == kNone || ownEnd > end)
+            continue;
+        const std::string_view element = text.substr(own, ownEnd - own);
+        bool hasIdentifier = false;
+        for (std::size_t id = FindLiteral(element, "<numId"); id != kNone && !hasIdentifier;
+             id = FindLiteral(element, "<numId", id + 1))
+            hasIdentifier = IsTagNamed(element, id, "numId");
+        if (!hasIdentifier)
+            insertions.push_back({ownEnd, numbering->identifier});
+    }
+    if (insertions.empty())
+        return std::nullopt;
+    return withInsertions(text, insertions);
+}
+
 } // namespace
 
 std::string ListTag(const ConversionContext& ctx, std::string_view text) {
@@ -393,23 +610,21 @@ std::string ListTag(const ConversionContext& ctx, std::string_view text) {
 
 void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = false;
+    if (auto numbered = withStyleNumbering(ctx, ctx.workText))
+        ctx.workText = std::move(*numbered);
     const std::string_view text = ctx.workText;
-    std::size_t pos = FindLiteral(text, kNumPr);
-    if (pos == kNone)
+    if (FindLiteral(text, kNumPr) == kNone)
         return;
     ctx.listsPresent = true;
 
     LastOccurrence paragraphStarts(text, kParaStart);
-    ForwardFinder numberingEnds(text, kNumPrEnd);
     TagFreeText tagFree(text);
+    NumberedParagraphs paragraphs(text);
     std::vector<Insertion> items;
-    while (pos != kNone) {
-        const std::size_t end = FindLiteral(text, kParaEnd, pos);
-        // A numbering element after the last paragraph end belongs to no paragraph.
-        if (end == kNone)
-            break;
-        const std::size_t numPrEnd = numberingEnds.from(pos);
-        const std::string_view numPr = text.substr(pos, (numPrEnd == kNone ? end : std::min(numPrEnd, end)) - pos);
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    std::string_view numPr;
+    while (paragraphs.next(pos, end, numPr)) {
         const std::size_t from = paragraphStarts.atOrBefore(pos);
         // Without a paragraph start before it, the paragraph counts from the first byte through
         // the "<" of its end tag.
@@ -418,7 +633,6 @@ void ListItemPass(ConversionContext& ctx) {
             items.push_back({from == kNone ? 0 : from, kItemStart});
             items.push_back({end + kParaEnd.size(), kItemEnd});
         }
-        pos = FindLiteral(text, kNumPr, end);
     }
     // A paragraph start found again for a later numbering element can lie before the end of the
     // item before it.
@@ -432,15 +646,17 @@ void ListItemPass(ConversionContext& ctx) {
 void ListBuildPass(ConversionContext& ctx) {
     if (!ctx.listsPresent)
         return;
-    NumberingFormats formats(ctx.numberingText);
     const std::string_view text = ctx.workText;
+    // Numbers are counted on the text as it comes; items found in a text with tags put in are
+    // located back in it.
+    ListOpeners openers(ctx, text);
 
-    // Each run of items becomes a list of the kind of its first item's numbering. Runs are wrapped
+    // Each run of items becomes a list whose start tag comes from its first item. Runs are wrapped
     // where they stand, so two runs of the same text are wrapped once each.
     struct Run {
         std::size_t start;
         std::size_t end;
-        bool ordered;
+        ListOpen open;
     };
     std::vector<Run> runs;
     {
@@ -448,70 +664,98 @@ void ListBuildPass(ConversionContext& ctx) {
         std::size_t start = 0;
         std::size_t end = 0;
         while (nextRun(text, from, start, end)) {
-            runs.push_back({start, end, formats.listTag(text.substr(start, end - start)) == "ol"});
+            const ListOpen open =
+                openers.forItem(text.substr(start, end - start), [start](std::size_t at) { return start + at; });
+            runs.push_back({start, end, open});
             from = end;
         }
     }
     if (runs.empty())
         return;
 
-    // Levels: the lists are found again in the wrapped text, and once one list has opened a nested
-    // list, every list from there on is nested, with the kind carried over from the one before
-    // (at first, the kind of the last run).
-    bool ordered = runs.back().ordered;
-    bool changed = false;
     std::vector<std::size_t> bounds;
     std::vector<Insertion> tags;
+    std::vector<Insertion> nested;
     if (!holdsListTag(text)) {
         // The only list tags of the wrapped text are then the wrapping ones, so each list found
         // again is one run with its tags: the runs are nested where they stand and the wrapping and
         // nesting tags inserted together.
         std::string list;
-        std::vector<Insertion> nested;
         for (const Run& run : runs) {
-            const std::string_view open = kOpenTags[run.ordered];
-            const std::string_view close = kCloseTags[run.ordered];
+            const std::string_view open = kOpenTags[run.open.ordered];
+            const std::string_view close = kCloseTags[run.open.ordered];
             list.assign(open);
             list.append(text.substr(run.start, run.end - run.start));
             list.append(close);
             nested.clear();
-            changed = nestLevels(list, ordered, formats, bounds, nested) || changed;
-            if (!changed)
-                nested.clear();
-            // A nesting tag at offset 0 of the list goes before its opening tag; every other one
-            // lies past that tag, at most at the start of the closing tag.
+            // Offsets in list lie past its start tag, which stands for no byte of the text.
+            const std::size_t base = run.start - open.size();
+            nestLevels(
+                list,
+                [&](std::string_view item, std::size_t at) {
+                    return openers.forItem(item, [&](std::size_t offset) { return base + at + offset; });
+                },
+                bounds, nested);
+            // A nesting tag at offset 0 of the list goes before its start tag; every other one
+            // lies past that tag, at most at the start of the end tag.
             std::size_t k = 0;
             if (k < nested.size() && nested[k].at == 0)
                 tags.push_back({run.start, nested[k++].text});
-            tags.push_back({run.start, open});
+            tags.push_back({run.start, run.open.tag});
             for (; k < nested.size(); ++k)
-                tags.push_back({run.start + nested[k].at - open.size(), nested[k].text});
+                tags.push_back({base + nested[k].at, nested[k].text});
             tags.push_back({run.end, close});
         }
         ctx.workText = withInsertions(text, tags);
         return;
     }
 
-    // Tags of the text itself take part in finding the lists: wrap first, then find them.
+    // Tags of the text itself take part in finding the lists: wrap with bare tags first, find the
+    // lists, then write the wrapping tags' attributes into them. before[k] counts the bytes the
+    // wrapping put in before the k-th wrapping tag, which stands at wrappedAt[k].
+    std::vector<std::size_t> wrappedAt;
+    std::vector<std::size_t> before;
+    std::size_t grown = 0;
     for (const Run& run : runs) {
-        tags.push_back({run.start, kOpenTags[run.ordered]});
-        tags.push_back({run.end, kCloseTags[run.ordered]});
+        for (const std::size_t at : {run.start, run.end}) {
+            const std::string_view tag = at == run.start ? kOpenTags[run.open.ordered] : kCloseTags[run.open.ordered];
+            tags.push_back({at, tag});
+            wrappedAt.push_back(at + grown);
+            before.push_back(grown);
+            grown += tag.size();
+        }
     }
     const std::string wrapped = withInsertions(text, tags);
-    tags.clear();
+    // The offset in text of a byte of wrapped outside every wrapping tag.
+    const auto inText = [&](std::size_t at) {
+        const auto k =
+            static_cast<std::size_t>(std::upper_bound(wrappedAt.begin(), wrappedAt.end(), at) - wrappedAt.begin());
+        return k == 0 ? at : at - before[k - 1] - tags[k - 1].text.size();
+    };
+    std::vector<Insertion> inserts;
     ListScanner lists(wrapped);
     std::size_t start = 0;
     std::size_t end = 0;
-    std::vector<Insertion> nested;
     while (lists.next(start, end)) {
         nested.clear();
-        changed = nestLevels(std::string_view(wrapped).substr(start, end - start), ordered, formats, bounds, nested) ||
-                  changed;
-        if (changed)
-            for (const Insertion& insertion : nested)
-                tags.push_back({start + insertion.at, insertion.text});
+        nestLevels(
+            std::string_view(wrapped).substr(start, end - start),
+            [&](std::string_view item, std::size_t at) {
+                return openers.forItem(item, [&](std::size_t offset) { return inText(start + at + offset); });
+            },
+            bounds, nested);
+        for (const Insertion& insertion : nested)
+            inserts.push_back({start + insertion.at, insertion.text});
     }
-    ctx.workText = withInsertions(wrapped, tags);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::string_view tag = runs[r].open.tag;
+        // The attributes go before the ">" of the bare tag.
+        if (tag.size() > 4)
+            inserts.push_back({wrappedAt[2 * r] + 3, tag.substr(3, tag.size() - 4)});
+    }
+    const auto byOffset = [](const Insertion& a, const Insertion& b) { return a.at < b.at; };
+    std::stable_sort(inserts.begin(), inserts.end(), byOffset);
+    ctx.workText = withInsertions(wrapped, inserts);
 }
 
 } // namespace quillet

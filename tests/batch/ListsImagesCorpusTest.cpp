@@ -1,6 +1,7 @@
 // On the real documents of the shared corpus: every drawing whose picture the package holds becomes
-// an image whose source names the picture's copy in the page's media folder, and every numbered
-// paragraph with text stands inside a list item. Skipped when the corpus is not beside the checkout.
+// an image whose source names the picture's copy in the page's media folder, every numbered
+// paragraph with text stands inside a list item, and so does every paragraph with text numbered
+// through its style. Skipped when the corpus is not beside the checkout.
 
 #include "batch/Batch.h"
 #include "common/ConvertedCorpus.h"
@@ -84,38 +85,102 @@ bool hasText(const std::string& text, std::size_t from, std::size_t to) {
     return false;
 }
 
+// Walks a text's list item tags in order, telling for offsets that never decrease how many items
+// are open there.
+class ItemDepth {
+public:
+    explicit ItemDepth(const std::string& text)
+        : m_text(text), m_nextOpen(text.find("<li>")), m_nextClose(text.find("</li>")) {}
+
+    long at(std::size_t limit) {
+        for (;;) {
+            if (m_nextOpen < limit && m_nextOpen < m_nextClose) {
+                ++m_depth;
+                m_nextOpen = m_text.find("<li>", m_nextOpen + 1);
+            } else if (m_nextClose < limit) {
+                --m_depth;
+                m_nextClose = m_text.find("</li>", m_nextClose + 1);
+            } else {
+                return m_depth;
+            }
+        }
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_nextOpen;
+    std::size_t m_nextClose;
+    long m_depth = 0;
+};
+
 // Numbered paragraphs with text (numbering identifier other than 0) that stand outside every list
 // item, described by their start offsets. A numbering element belongs to the paragraph started last
 // before it; the paragraph runs to the first end tag after it.
 std::vector<std::size_t> itemsOutsideLists(const std::string& text) {
     std::vector<std::size_t> outside;
-    long depth = 0;
-    std::size_t nextOpen = text.find("<li>");
-    std::size_t nextClose = text.find("</li>");
-    // Counts the item tags before limit that the walk has not passed yet.
-    const auto advanceTo = [&](std::size_t limit) {
-        for (;;) {
-            if (nextOpen < limit && nextOpen < nextClose) {
-                ++depth;
-                nextOpen = text.find("<li>", nextOpen + 1);
-            } else if (nextClose < limit) {
-                --depth;
-                nextClose = text.find("</li>", nextClose + 1);
-            } else {
-                return;
-            }
-        }
-    };
+    ItemDepth depth(text);
     for (std::size_t at = text.find("<numPr>"); at != kNone; at = text.find("<numPr>", at + 1)) {
         const std::size_t start = text.rfind("<p>", at);
         const std::size_t end = text.find("</p>", at);
         if (start == kNone || end == kNone)
             continue;
-        advanceTo(start);
+        const long open = depth.at(start);
         const std::string numId = between(text, at, "<numId val=\"", "\"");
-        if (numId != "0" && hasText(text, start, end) && depth <= 0)
+        if (numId != "0" && hasText(text, start, end) && open <= 0)
             outside.push_back(start);
         at = end;
+    }
+    return outside;
+}
+
+// The numbering identifier a paragraph style gives, read from the style definitions (prefixes
+// removed): that of the first numbering element with an identifier in the style or the styles it
+// is based on, nearest first; empty when there is none.
+std::string styleNumId(const std::string& styles, std::string styleId) {
+    for (int hops = 0; hops < 100 && !styleId.empty(); ++hops) {
+        const std::size_t at = styles.find("styleId=\"" + styleId + "\"");
+        if (at == kNone)
+            return {};
+        const std::size_t end = styles.find("</style>", at);
+        const std::string style = styles.substr(at, end == kNone ? kNone : end - at);
+        const std::string numPr = between(style, 0, "<numPr>", "</numPr>");
+        if (numPr.find("<numId ") != kNone)
+            return between(numPr, 0, "<numId val=\"", "\"");
+        styleId = between(style, 0, "<basedOn val=\"", "\"");
+    }
+    return {};
+}
+
+// Paragraphs with text whose style numbers them (the paragraph's own numbering element, when it
+// has one, holds no identifier) that stand outside every list item, by their start offsets, read
+// from the paragraphs' own style names. Adds the paragraphs found so to found.
+std::vector<std::size_t> styleNumberedOutsideLists(const std::string& text, const std::string& styles,
+                                                   std::size_t& found) {
+    std::vector<std::size_t> outside;
+    ItemDepth depth(text);
+    const std::string open = "<pStyle val=\"";
+    for (std::size_t at = text.find(open); at != kNone; at = text.find(open, at + 1)) {
+        const std::size_t start = text.rfind("<p>", at);
+        const std::size_t end = text.find("</p>", at);
+        const std::size_t properties = text.rfind("<pPr>", at);
+        const std::size_t propertiesEnd = text.find("</pPr>", at);
+        if (start == kNone || end == kNone || properties == kNone || propertiesEnd == kNone || properties < start)
+            continue;
+        const std::string numId = styleNumId(styles, between(text, at, open, "\""));
+        const std::string own = text.substr(properties, propertiesEnd - properties);
+        const std::size_t ownNumPr = own.find("<numPr>");
+        // The own numbering element as it stood: the one written in from the style comes last.
+        const std::string ownId =
+            ownNumPr == kNone
+                ? std::string()
+                : between(own.substr(ownNumPr, own.find("</numPr>", ownNumPr) - ownNumPr), 0, "<numId val=\"", "\"");
+        if (numId.empty() || numId.find_first_not_of('0') == std::string::npos || !hasText(text, start, end))
+            continue;
+        if (!ownId.empty() && ownId != numId)
+            continue; // numbered (or switched off) by its own element
+        ++found;
+        if (depth.at(start) <= 0)
+            outside.push_back(start);
     }
     return outside;
 }
@@ -127,6 +192,7 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
 
     std::size_t pictures = 0;
     std::size_t numbered = 0;
+    std::size_t styleNumbered = 0;
     // The text as the passes leave it after the pictures, before the page is cut out of it.
     const auto check = [&](const std::string& output, ConversionContext& ctx) {
         ConversionContext listed = ctx;
@@ -151,13 +217,16 @@ TEST(ListsImagesCorpusTest, StoredPicturesShowAndNumberedParagraphsAreItems) {
         pictures += stored;
 
         EXPECT_EQ(itemsOutsideLists(listed.workText), std::vector<std::size_t>{});
+        EXPECT_EQ(styleNumberedOutsideLists(listed.workText, listed.stylesText, styleNumbered),
+                  std::vector<std::size_t>{});
         for (std::size_t at = listed.workText.find("<li>"); at != kNone; at = listed.workText.find("<li>", at + 1))
             ++numbered;
     };
     test::ForEachConvertedDocument(documents, "quillet-lists-images", check);
-    // The corpus has both; a sweep that found none would prove nothing.
+    // The corpus has all three; a sweep that found none would prove nothing.
     EXPECT_GT(pictures, 0u);
     EXPECT_GT(numbered, 0u);
+    EXPECT_GT(styleNumbered, 0u);
 }
 
 } // namespace

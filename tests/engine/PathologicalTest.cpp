@@ -66,11 +66,65 @@ TEST(PathologicalTest, AHundredThousandListItems) {
         const std::size_t items = std::min(test::kItemsPerList, kItems - first);
         (list % 2 == 0 ? numbered : bulleted) += 1 + (items - 1) / 6 * 3;
     }
-    EXPECT_EQ(countOf(page, "<ol>"), numbered);
+    // Every numbered list after the first goes on with the count: it starts at its first number.
+    EXPECT_EQ(countOf(page, "<ol"), numbered);
+    const std::size_t lists = (kItems + test::kItemsPerList - 1) / test::kItemsPerList;
+    EXPECT_EQ(countOf(page, "<ol start="), (lists + 1) / 2 - 1);
     EXPECT_EQ(countOf(page, "</ol>"), numbered);
     EXPECT_EQ(countOf(page, "<ul>"), bulleted);
     EXPECT_EQ(countOf(page, "</ul>"), bulleted);
     EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kItems));
+}
+
+// Numbering definitions that lead nowhere or hold values no counter can take: an instance whose
+// abstract numbering is missing, one whose numbering links a style that leads back to itself,
+// start values beyond the 32-bit range or not numbers at all, levels past 8, and a hundred
+// thousand paragraphs cycling through them and through three instances that restart the count.
+TEST(PathologicalTest, HostileNumberingDefinitions) {
+    const std::string numbering =
+        "<w:numbering><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"99999999999\"/>"
+        "<w:numFmt w:val=\"decimal\"/></w:lvl><w:lvl w:ilvl=\"x\"><w:start w:val=\"3\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"2147483647\"/><w:numFmt w:val=\"lowerRoman\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"12\"><w:start w:val=\"5\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:start w:val=\"abc\"/>"
+        "</w:lvl></w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:numStyleLink w:val=\"Loop\"/>"
+        "</w:abstractNum><w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"-7\"/>"
+        "<w:numFmt w:val=\"upperLetter\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"9\"/>"
+        "</w:num><w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num><w:num w:numId=\"4\">"
+        "<w:abstractNumId w:val=\"2\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"x\"/></w:lvlOverride>"
+        "<w:lvlOverride w:ilvl=\"40\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"1\"><w:startOverride "
+        "w:val=\"4\"/></w:lvlOverride></w:num><w:num w:numId=\"6\"><w:abstractNumId w:val=\"2\"/><w:lvlOverride "
+        "w:ilvl=\"0\"><w:startOverride w:val=\"1\"/><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerLetter\"/>"
+        "</w:lvl></w:lvlOverride></w:num></w:numbering>";
+    const std::string styles =
+        "<w:styles><w:style w:type=\"numbering\" w:styleId=\"Loop\"><w:pPr><w:numPr><w:numId w:val=\"3\"/>"
+        "</w:numPr></w:pPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"Numbered\"><w:basedOn "
+        "w:val=\"Numbered\"/><w:pPr><w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+        "</w:style></w:styles>";
+    static constexpr const char* kLevels[] = {"0", "1", "2", "12", "1", "0"};
+    static constexpr const char* kIds[] = {"1", "2", "3", "4", "5", "6", "77"};
+    constexpr std::size_t kParagraphs = 100000;
+    std::string body;
+    for (std::size_t i = 0; i < kParagraphs; ++i) {
+        if (i % 7 == 6) {
+            body +=
+                "<w:p><w:pPr><w:pStyle w:val=\"Numbered\"/></w:pPr><w:r><w:t>" + test::Word(i) + "</w:t></w:r></w:p>";
+            continue;
+        }
+        body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"";
+        body += kLevels[i % 6];
+        body += "\"/><w:numId w:val=\"";
+        body += kIds[i % 7];
+        body += "\"/></w:numPr></w:pPr><w:r><w:t>" + test::Word(i) + "</w:t></w:r></w:p>";
+        if (i % 50 == 49)
+            body += "<w:p><w:r><w:t>between</w:t></w:r></w:p>";
+    }
+    // Levels past 8 are not counted but still nest; every paragraph with numbering is an item.
+    const std::string page = convert({test::WrapBody(body), styles, numbering, {}});
+    EXPECT_EQ(countOf(page, "<li>"), kParagraphs);
+    EXPECT_EQ(countOf(page, "<ol") + countOf(page, "<ul"), countOf(page, "</ol>") + countOf(page, "</ul>"));
+    EXPECT_TRUE(wordsInOrder(test::TextOfPage(page), 0, kParagraphs));
 }
 
 TEST(PathologicalTest, TablesNestedTwoHundredDeep) {

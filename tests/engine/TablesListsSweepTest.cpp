@@ -5,6 +5,7 @@
 // error, whatever the input.
 
 #include "common/OracleRegex.h"
+#include "engine/ListNumbering.h"
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
@@ -600,21 +601,90 @@ int oracleLevel(const std::string& item) {
     }
 }
 
+// How many "<numPr>" start in text before the 1-based position pos: wrapping adds none, so a
+// numbering element keeps its ordinal.
+std::size_t numberingOrdinal(const std::string& text, Pos pos) {
+    std::size_t n = 0;
+    for (Pos at = PosIn(text, "<numPr>"); at > 0 && at < pos; at = PosFrom(text, "<numPr>", at + 1))
+        ++n;
+    return n;
+}
+
+// Word's number of each numbered paragraph of text the numbering knows, by the ordinal of its
+// numbering element: paragraphs found as the item pass finds them, with or without text, unless
+// numbering is switched off; the level is the element's first level value, 0 without one, and a
+// value that is not a whole number is not counted.
+std::map<std::size_t, ListNumber> oracleNumbers(const NumberingDefinitions& definitions, const std::string& text) {
+    ListCounters counters(definitions);
+    std::map<std::size_t, ListNumber> numbers;
+    for (Pos pos = PosIn(text, "<numPr>"); pos > 0;) {
+        const Pos a = PosFrom(text, "</p>", pos);
+        if (a == 0)
+            break;
+        const Pos numPrEnd = PosFrom(text, "</numPr>", pos);
+        const std::string numPr = Copy(text, pos, (numPrEnd > 0 ? std::min(numPrEnd, a) : a) - pos);
+        const std::string id = ElementVal(numPr, "numId");
+        const std::string levelText = ElementVal(numPr, "ilvl");
+        TQvRegEx& exact = ExactRegex();
+        exact.SetPattern(R"(<ilvl(?:[\s/>]|\z))");
+        exact.SetSubject(numPr);
+        const std::optional<long long> level =
+            levelText.empty() && !exact.Match() ? std::optional<long long>(0) : WholeNumberOf(levelText);
+        const bool off = !id.empty() && id.find_first_not_of('0') == std::string::npos;
+        if (!off && level)
+            if (const auto number = counters.count(id, static_cast<int>(*level)))
+                numbers[numberingOrdinal(text, pos)] = *number;
+        pos = PosFrom(text, "<numPr>", a);
+    }
+    return numbers;
+}
+
+// The start tag of a list whose first item is piece, standing at 1-based position at of text:
+// from the number of its first numbering element when that is counted, else the bare tag ListTag
+// reads from the piece.
+std::string oracleListOpen(const std::string& numbering, const std::map<std::size_t, ListNumber>& numbers,
+                           const std::string& text, const std::string& piece, Pos at) {
+    const Pos numPr = PosIn(piece, "<numPr>");
+    const auto found = numPr == 0 ? numbers.end() : numbers.find(numberingOrdinal(text, at + numPr - 1));
+    if (found == numbers.end())
+        return "<" + oracleListTag(numbering, piece) + ">";
+    return ListStartTag(found->second, found->second.level ? "" : oracleListTag(numbering, piece));
+}
+
+// piece without the marks that stand for the attributes of the wrapping tags.
+std::string withoutMarks(const std::string& piece) {
+    std::string out;
+    for (std::size_t at = 0; at < piece.size(); ++at) {
+        if (piece[at] == '\x01')
+            at = piece.find('\x02', at);
+        else
+            out += piece[at];
+    }
+    return out;
+}
+
 // Runs of items become lists where they stand, then each list found again is nested by its items'
-// levels and put back where it stands.
+// levels and put back where it stands. A wrapping tag is written bare, followed by a mark standing
+// for its attributes, which are put in at the end.
 void oracleListBuildPass(ConversionContext& ctx) {
     if (!ctx.listsPresent)
         return;
     std::string& text = ctx.workText;
+    const NumberingDefinitions definitions(ctx);
+    const std::map<std::size_t, ListNumber> numbers = oracleNumbers(definitions, text);
     TQvRegEx& regex = CaselessRegex();
     regex.SetPattern(R"(((<li>.+?</li>\s*)+))");
     regex.SetSubject(text);
-    std::string tag;
     std::vector<std::pair<Pos, std::string>> insertions;
+    std::vector<std::string> attributes;
     while (regex.MatchNext()) {
-        tag = oracleListTag(ctx.numberingText, regex.MatchText());
-        insertions.emplace_back(regex.MatchStart(), "<" + tag + ">");
-        insertions.emplace_back(regex.MatchEnd(), "</" + tag + ">");
+        const std::string open =
+            oracleListOpen(ctx.numberingText, numbers, text, regex.MatchText(), regex.MatchStart());
+        const std::string bare = open.substr(0, 3) + ">";
+        const std::string mark = "\x01" + std::to_string(attributes.size()) + "\x02";
+        attributes.push_back(open.substr(3, open.size() - 4));
+        insertions.emplace_back(regex.MatchStart(), bare + mark);
+        insertions.emplace_back(regex.MatchEnd(), "</" + bare.substr(1));
     }
     if (insertions.empty())
         return;
@@ -622,35 +692,43 @@ void oracleListBuildPass(ConversionContext& ctx) {
 
     regex.SetPattern(R"(<([uo]l)>.+?</\1>)");
     regex.SetSubject(text);
-    bool changed = false;
     std::vector<std::pair<std::pair<Pos, Pos>, std::string>> lists;
     while (regex.MatchNext()) {
         StringList pieces = SplitString(regex.MatchText(), "</li>");
-        bool closedLast = true;
-        int prev = oracleLevel(pieces[0]);
+        // The levels of the nested lists open, innermost last, and whether each is ordered.
+        std::vector<std::pair<int, bool>> open;
+        int outer = oracleLevel(withoutMarks(pieces[0]));
+        Pos at = regex.MatchStart();
         for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+            const Pos pieceAt = at;
+            at += static_cast<Pos>(pieces[i].size()) + 5;
             pieces[i] += "</li>";
-            const int lvl = oracleLevel(pieces[i]);
-            if (lvl > prev) {
-                tag = oracleListTag(ctx.numberingText, pieces[i]);
-                pieces[i] = "<" + tag + ">" + pieces[i];
-                changed = true;
-                closedLast = false;
+            const std::string item = withoutMarks(pieces[i]);
+            const int lvl = oracleLevel(item);
+            std::string before;
+            while (!open.empty() && lvl < open.back().first) {
+                before += open.back().second ? "</ol>" : "</ul>";
+                open.pop_back();
             }
-            if (lvl < prev) {
-                pieces[i] = "</" + tag + ">" + pieces[i];
-                closedLast = true;
+            if (lvl > (open.empty() ? outer : open.back().first)) {
+                const std::string tag = oracleListOpen(ctx.numberingText, numbers, text, pieces[i], pieceAt);
+                before += tag;
+                open.emplace_back(lvl, tag.starts_with("<ol"));
+            } else if (open.empty() && lvl < outer) {
+                outer = lvl;
             }
-            prev = lvl;
+            pieces[i] = before + pieces[i];
         }
-        if (!closedLast)
-            pieces.back() = "</" + tag + ">" + pieces.back();
-        if (changed)
-            lists.push_back({{regex.MatchStart(), regex.MatchEnd()}, JoinList(pieces, "")});
+        // The innermost list closes first: put before the last piece from the outermost in.
+        for (const auto& [level, ordered] : open)
+            pieces.back() = (ordered ? "</ol>" : "</ul>") + pieces.back();
+        lists.push_back({{regex.MatchStart(), regex.MatchEnd()}, JoinList(pieces, "")});
     }
     for (auto it = lists.rbegin(); it != lists.rend(); ++it)
         text.replace(static_cast<std::size_t>(it->first.first - 1),
                      static_cast<std::size_t>(it->first.second - it->first.first), it->second);
+    for (std::size_t k = 0; k < attributes.size(); ++k)
+        text = ReplaceAll(text, ">\x01" + std::to_string(k) + "\x02", attributes[k] + ">");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -659,11 +737,14 @@ constexpr const char* kTableStyles =
     R"(<style type="table" styleId="Grid"><tblPr><tblBorders><top val="single" sz="4"/>)"
     R"(<insideH val="single" sz="8"/></tblBorders></tblPr></style>)";
 
+// Level 1 of numbering 0 counts in letters from 2, level 2 in roman numerals; numbering 1 has the
+// bullet "o"; instance 2 restarts its level 0 at 5.
 constexpr const char* kNumbering =
-    R"(<abstractNum abstractNumId="0"><lvl ilvl="0"><numFmt val="decimal"/></lvl></abstractNum>)"
-    R"(<abstractNum abstractNumId="1"><lvl ilvl="0"><numFmt val="bullet"/></lvl></abstractNum>)"
-    R"(<num numId="1"><abstractNumId val="0"/></num><num numId="2"><abstractNumId val="1"/></num>)"
-    R"(<num numId="10"><abstractNumId val="1"/></num>)";
+    R"(<abstractNum abstractNumId="0"><lvl ilvl="0"><numFmt val="decimal"/></lvl>)"
+    R"(<lvl ilvl="1"><start val="2"/><numFmt val="lowerLetter"/></lvl><lvl ilvl="2"><numFmt val="upperRoman"/></lvl>)"
+    R"(</abstractNum><abstractNum abstractNumId="1"><lvl ilvl="0"><numFmt val="bullet"/><lvlText val="o"/></lvl>)"
+    R"(</abstractNum><num numId="1"><abstractNumId val="0"/></num><num numId="2"><abstractNumId val="1"/>)"
+    R"(<lvlOverride ilvl="0"><startOverride val="5"/></lvlOverride></num><num numId="10"><abstractNumId val="1"/></num>)";
 
 ConversionContext contextFor(std::string text) {
     ConversionContext ctx;
