@@ -144,45 +144,57 @@ std::string MainDocumentPart(const std::string& packageDir) {
     return part;
 }
 
-void LoadPackageTexts(ConversionContext& ctx) {
+void LoadPartTexts(ConversionContext& ctx, PartTexts texts) {
     SetDocumentDefaults(ctx);
-
-    // Word writes word/document.xml; other writers may name the main part otherwise and point to
-    // it from the package relationships.
-    const std::string mainPart = MainDocumentPart(ctx.packageDir);
-    ctx.documentXml = loadPart(ctx.packageDir + mainPart);
+    ctx.documentXml = std::move(texts.document);
     ctx.workText = ctx.documentXml;
-
-    ctx.relsText = StripWordPrefixes(loadPart(ctx.packageDir + relationshipsPartOf(mainPart)));
+    ctx.relsText = StripWordPrefixes(texts.relationships);
     // The theme names the fonts that styles and runs give by role; a theme that is missing or cannot
-    // be read leaves those fonts unnamed, as before.
-    ctx.themeFonts = ThemeFonts{};
-    if (const std::string themePart = partNamedByMain(ctx.relsText, mainPart, "/theme"); !themePart.empty()) {
-        std::string theme;
-        if (ReadTextFile(ctx.packageDir + themePart, theme) == LoadOutcome::Loaded)
-            ctx.themeFonts = ReadThemeFonts(theme);
-    }
-    ctx.stylesText = StripWordPrefixes(loadPart(ctx.packageDir + "word/styles.xml"));
+    // be read leaves those fonts unnamed.
+    ctx.themeFonts = ReadThemeFonts(texts.theme);
+    ctx.stylesText = StripWordPrefixes(texts.styles);
     NormalizeMarkup(ctx.stylesText);
     ResolveThemeFonts(ctx.stylesText, ctx.themeFonts);
     BuildStyleTable(ctx);
-    ctx.numberingText = StripWordPrefixes(loadPart(ctx.packageDir + "word/numbering.xml"));
+    ctx.numberingText = StripWordPrefixes(texts.numbering);
+    // Both notes parts' relationships join the main part's after the main part's are read.
+    if (!texts.footnotes.empty())
+        AddNotesPart(ctx, NoteKind::Footnote, std::move(texts.footnotes),
+                     StripWordPrefixes(texts.footnotesRelationships));
+    if (!texts.endnotes.empty())
+        AddNotesPart(ctx, NoteKind::Endnote, std::move(texts.endnotes), StripWordPrefixes(texts.endnotesRelationships));
+}
 
-    // The notes parts matter only to a document that refers to a note. Both paths are read before
-    // either part's relationships join the main part's.
-    if (FindLiteral(ctx.documentXml, "noteReference") != kNone) {
-        // A part the relationships do not name is looked for where Word writes it.
+void LoadPackageTexts(ConversionContext& ctx) {
+    // Word writes word/document.xml; other writers may name the main part otherwise and point to
+    // it from the package relationships.
+    const std::string mainPart = MainDocumentPart(ctx.packageDir);
+    PartTexts texts;
+    texts.document = loadPart(ctx.packageDir + mainPart);
+    texts.relationships = loadPart(ctx.packageDir + relationshipsPartOf(mainPart));
+    const std::string rels = StripWordPrefixes(texts.relationships);
+    if (const std::string themePart = partNamedByMain(rels, mainPart, "/theme"); !themePart.empty()) {
+        if (ReadTextFile(ctx.packageDir + themePart, texts.theme) != LoadOutcome::Loaded)
+            texts.theme.clear();
+    }
+    texts.styles = loadPart(ctx.packageDir + "word/styles.xml");
+    texts.numbering = loadPart(ctx.packageDir + "word/numbering.xml");
+
+    // The notes parts matter only to a document that refers to a note. A part the relationships do
+    // not name is looked for where Word writes it.
+    if (FindLiteral(texts.document, "noteReference") != kNone) {
         const auto notesPart = [&](std::string_view type, std::string_view usual) {
-            std::string part = partNamedByMain(ctx.relsText, mainPart, type);
+            std::string part = partNamedByMain(rels, mainPart, type);
             return part.empty() ? std::string(usual) : part;
         };
         const std::string footnotes = notesPart("/footnotes", "word/footnotes.xml");
         const std::string endnotes = notesPart("/endnotes", "word/endnotes.xml");
-        for (const auto& [kind, part] :
-             {std::pair{NoteKind::Footnote, footnotes}, std::pair{NoteKind::Endnote, endnotes}})
-            AddNotesPart(ctx, kind, loadNotesPart(ctx.packageDir + part),
-                         StripWordPrefixes(loadNotesPart(ctx.packageDir + relationshipsPartOf(part))));
+        texts.footnotes = loadNotesPart(ctx.packageDir + footnotes);
+        texts.footnotesRelationships = loadNotesPart(ctx.packageDir + relationshipsPartOf(footnotes));
+        texts.endnotes = loadNotesPart(ctx.packageDir + endnotes);
+        texts.endnotesRelationships = loadNotesPart(ctx.packageDir + relationshipsPartOf(endnotes));
     }
+    LoadPartTexts(ctx, std::move(texts));
 }
 
 void RunPasses(ConversionContext& ctx, StatusSink& sink) {

@@ -32,10 +32,31 @@ public:
 // office document. Raises EConversionError when there is none.
 std::string MainDocumentPart(const std::string& packageDir);
 
-// Fills the text fields from ctx.packageDir: the main document part into documentXml and workText, its
-// relationships, styles and numbering parts (with their "w:" prefixes removed) into the side texts,
-// and rebuilds the style table. A missing part loads as empty text. Raises EConversionError when a
-// part exists but cannot be read, or when the package has no main document part.
+// The texts of one package's parts as they are stored, before any step reads them. A part the
+// package lacks is empty text.
+struct PartTexts {
+    std::string document;
+    std::string relationships;
+    std::string styles;
+    std::string numbering;
+    std::string theme;
+    std::string footnotes;
+    std::string footnotesRelationships;
+    std::string endnotes;
+    std::string endnotesRelationships;
+};
+
+// Fills the text fields of ctx from texts: the main document part into documentXml and workText,
+// its relationships, styles and numbering parts (with their "w:" prefixes removed, the styles'
+// markup normalised and their theme fonts named) into the side texts, the theme's fonts, the notes
+// parts that are not empty (AddNotesPart), and rebuilds the style table.
+void LoadPartTexts(ConversionContext& ctx, PartTexts texts);
+
+// LoadPartTexts with the parts of the package extracted into ctx.packageDir: the main document
+// part, the theme and notes parts its relationships name (the notes parts only when the main part
+// refers to a note), word/styles.xml and word/numbering.xml. A missing part loads as empty text.
+// Raises EConversionError when a part exists but cannot be read, or when the package has no main
+// document part.
 void LoadPackageTexts(ConversionContext& ctx);
 
 // Runs the pass sequence over ctx.workText, reporting each status text to sink. Errors of a pass

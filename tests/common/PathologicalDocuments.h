@@ -442,18 +442,16 @@ inline PackageTexts NestedFallbacks(std::size_t depth) {
 inline ConversionContext LoadedContext(const PackageTexts& texts, bool optimizeHtml = true, bool pageMargin = true) {
     ConversionContext ctx;
     PrepareEngine(ctx, optimizeHtml, pageMargin);
-    SetDocumentDefaults(ctx);
     ctx.outputBaseName = "doc";
-    ctx.documentXml = texts.document;
-    ctx.workText = texts.document;
-    ctx.relsText = StripWordPrefixes(texts.relationships);
-    ctx.stylesText = StripWordPrefixes(texts.styles);
-    BuildStyleTable(ctx);
-    ctx.numberingText = StripWordPrefixes(texts.numbering);
-    if (!texts.footnotes.empty())
-        AddNotesPart(ctx, NoteKind::Footnote, texts.footnotes, StripWordPrefixes(texts.footnotesRelationships));
-    if (!texts.endnotes.empty())
-        AddNotesPart(ctx, NoteKind::Endnote, texts.endnotes, StripWordPrefixes(texts.endnotesRelationships));
+    LoadPartTexts(ctx, {.document = texts.document,
+                        .relationships = texts.relationships,
+                        .styles = texts.styles,
+                        .numbering = texts.numbering,
+                        .theme = {},
+                        .footnotes = texts.footnotes,
+                        .footnotesRelationships = texts.footnotesRelationships,
+                        .endnotes = texts.endnotes,
+                        .endnotesRelationships = texts.endnotesRelationships});
     return ctx;
 }
 
