@@ -112,6 +112,17 @@ TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
         for (const char* left : kTableMarkup)
             EXPECT_EQ(ctx.workText.find(left), std::string::npos) << "left after the table pass: " << left;
         tablesSeen += tables;
+
+        // The paragraph pass keeps every table's tags, a table that starts a text box among them.
+        ConversionContext paragraphs;
+        PrepareEngine(paragraphs, true, true);
+        paragraphs.packageDir = driver.workDir();
+        paragraphs.outputBaseName = "corpus";
+        LoadPackageTexts(paragraphs);
+        RunPassesThrough(paragraphs, "ParagraphPass");
+        EXPECT_EQ(countOf(paragraphs.workText, "<table>") + countOf(paragraphs.workText, "<table "), tables);
+        EXPECT_EQ(countOf(paragraphs.workText, "</table>"), countOf(shown, "</w:tbl>"));
+        EXPECT_TRUE(tablesBalanced(paragraphs.workText));
     }
     EXPECT_GT(tablesSeen, 0u);
 }
