@@ -340,15 +340,21 @@ void ParagraphPass(ConversionContext& ctx) {
             }
             if (next == kNone || next >= end) {
                 convert(text.substr(pos, end - pos));
-            } else if (const std::string_view head = textBoxHead(text.substr(pos, next - pos)); !head.empty()) {
+                out.skipTo(end);
+            } else {
                 // A paragraph or table starts inside this one (a text box) and is converted on its
                 // own. Of the enclosing paragraph, the text before the run that holds the box is
-                // kept as a paragraph of its own; the rest of it would be discarded.
-                std::string paragraph(head);
-                paragraph += "</p>";
-                convert(paragraph);
+                // kept as a paragraph of its own; the rest of it up to the box's first paragraph or
+                // table is discarded, and the walk goes on there, so that a table at the start of
+                // the box keeps its start tags. A table end tag inside the paragraph starts nothing:
+                // the paragraph is discarded up to its end tag.
+                if (const std::string_view head = textBoxHead(text.substr(pos, next - pos)); !head.empty()) {
+                    std::string paragraph(head);
+                    paragraph += "</p>";
+                    convert(paragraph);
+                }
+                out.skipTo(text[next + 1] == '/' ? end : next);
             }
-            out.skipTo(end);
             if (next != kNone && next > end + 1)
                 out.copyTo(next);
         } else {

@@ -314,6 +314,11 @@ constexpr Departure kDepartures[] = {
     {"superdoc-list-fonts-2mb.docx", "list numbers as Word counts them", "<ol>", "<ol type="},
     {"superdoc-list-fonts-2mb.docx", "list numbers as Word counts them", "<ol>", "<ol start="},
     {"tika-017097-outlook.docx", "list numbers as Word counts them", "<ul>", "<ul type="},
+    // The table that starts a text box keeps its start tags there; the expected page has them only
+    // in the fallback copy further on (the cells' paragraphs and end tags were there already).
+    {"docx2python-libreoffice.docx", "tables in text boxes stay tables", "",
+     "<table width=341px align=left><col width=341>\n<tr height=\"323\">\n<td style=\"width:341px;border:1px dashed "
+     "#000000;\">\n"},
 };
 
 // Pages to which a rule adds a stretch that the expected pages lack: our page's text from the first

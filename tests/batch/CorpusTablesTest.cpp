@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
 
 namespace quillet {
 namespace {
@@ -96,22 +98,27 @@ TEST(CorpusTablesTest, EveryTableBecomesAClosedHtmlTable) {
         for (const char* left : kTableMarkup)
             EXPECT_EQ(page.find(left), std::string::npos) << "left in page: " << left;
 
-        // The package stays extracted: run the passes again up to the table pass, before later
-        // passes remove tables that sit inside drawings, and count the tables.
-        ConversionContext ctx;
-        PrepareEngine(ctx, true, true);
-        ctx.packageDir = driver.workDir();
-        ctx.outputBaseName = "corpus";
-        LoadPackageTexts(ctx);
-        RunPassesThrough(ctx, "TablePass");
-        const std::string shown = withoutFallbacks(ctx.documentXml);
-        const std::size_t tables = countOf(shown, "<w:tbl>") + countOf(shown, "<w:tbl ");
-        EXPECT_EQ(countOf(ctx.workText, "<table>") + countOf(ctx.workText, "<table "), tables);
-        EXPECT_EQ(countOf(ctx.workText, "</table>"), countOf(shown, "</w:tbl>"));
-        EXPECT_TRUE(tablesBalanced(ctx.workText));
-        for (const char* left : kTableMarkup)
-            EXPECT_EQ(ctx.workText.find(left), std::string::npos) << "left after the table pass: " << left;
-        tablesSeen += tables;
+        // The package stays extracted: run the passes again up to the table pass, and up to the
+        // paragraph pass (which keeps the tags of every table, one that starts a text box among
+        // them), before later passes remove tables that sit inside drawings, and count the tables.
+        for (const std::string_view lastStep : {"TablePass", "ParagraphPass"}) {
+            SCOPED_TRACE(lastStep);
+            ConversionContext ctx;
+            PrepareEngine(ctx, true, true);
+            ctx.packageDir = driver.workDir();
+            ctx.outputBaseName = "corpus";
+            LoadPackageTexts(ctx);
+            RunPassesThrough(ctx, lastStep);
+            const std::string shown = withoutFallbacks(ctx.documentXml);
+            const std::size_t tables = countOf(shown, "<w:tbl>") + countOf(shown, "<w:tbl ");
+            EXPECT_EQ(countOf(ctx.workText, "<table>") + countOf(ctx.workText, "<table "), tables);
+            EXPECT_EQ(countOf(ctx.workText, "</table>"), countOf(shown, "</w:tbl>"));
+            EXPECT_TRUE(tablesBalanced(ctx.workText));
+            for (const char* left : kTableMarkup)
+                EXPECT_EQ(ctx.workText.find(left), std::string::npos) << "left after " << lastStep << ": " << left;
+            if (lastStep == "TablePass")
+                tablesSeen += tables;
+        }
     }
     EXPECT_GT(tablesSeen, 0u);
 }

@@ -8,7 +8,9 @@
 // Where the passes deliberately go beyond the literal rules, the oracle states the rule as built:
 // a run's properties and content may be empty, a marker outside any run's properties wraps
 // nothing, a run's values are copied as they stand, a paragraph whose end tag is missing ends at
-// the next paragraph or table, the text before a text box stays a paragraph of its own, and a
+// the next paragraph or table, the text before a text box stays a paragraph of its own, a table
+// that starts a text box keeps its start tags (the walk goes on at the box's first paragraph or
+// table, not at the first paragraph end after it, unless that text is already dropped), and a
 // paragraph start with no end tag after it leaves the rest of the text alone. Beyond them: an
 // outline level 0 to 5 makes a heading, "<bidi/>" a paragraph that runs right to left (each from the
 // paragraph, else from the nearest style of its chain, the default paragraph style's when it names
@@ -292,6 +294,8 @@ void paragraphPass(ConversionContext& ctx) {
             if (endTag == 0)
                 break;
             const Pos end = endTag + 4;
+            // The text before dropped is already copied or dropped.
+            const Pos dropped = gap;
             gap = end;
             if (next != 0 && next < end && !closed(text, pos)) {
                 // Its end tag is missing: it ends where the next paragraph or table begins.
@@ -302,9 +306,13 @@ void paragraphPass(ConversionContext& ctx) {
             }
             if (next == 0 || next >= end) {
                 out += convertParagraph(ctx, Copy(text, pos, end - pos), inTable);
-            } else if (const std::string head = textBoxHead(Copy(text, pos, next - pos)); !head.empty()) {
-                // A text box: its paragraphs follow on their own; the text before it is kept.
-                out += convertParagraph(ctx, head + "</p>", inTable);
+            } else {
+                // A text box: its paragraphs and tables follow on their own, from the first one
+                // that starts in it; the text before it is kept.
+                if (const std::string head = textBoxHead(Copy(text, pos, next - pos)); !head.empty())
+                    out += convertParagraph(ctx, head + "</p>", inTable);
+                if (text[static_cast<std::size_t>(next)] != '/')
+                    gap = std::max(dropped, next);
             }
             if (next != 0 && next - end > 1) {
                 out += Copy(text, end, next - end);
@@ -481,6 +489,12 @@ constexpr const char* kFragments[] = {
     "val=\"superscript\"",
     "<table>",
     "</table>",
+    // A text box in a paragraph's run that starts with a table, and one with a paragraph first.
+    "<p><r><txbxContent><table><tr><tc><p>cell</p></tc></tr></table><p>after</p></txbxContent></r></p>",
+    "<r><txbxContent><table ",
+    "<tr><tc><p><r><rPr><b/></rPr>cell</r></p></tc></tr></table>",
+    "</txbxContent></r></p>",
+    "<p><r>x</r><r><txbxContent><p>first</p><table><tr><tc><p>cell</p></tc></tr></table>",
     "<table ",
     "</table",
     "<tab/>",

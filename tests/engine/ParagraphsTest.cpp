@@ -150,6 +150,16 @@ TEST(ParagraphsTest, ParagraphTokenScan) {
         {"a paragraph that never ends leaves the rest as it is", "<p><r>a</r></p><p><r><rPr><b/></rPr>b</r>",
          "<p>a</p><p>b"},
         {"no paragraphs", "<body>text</body>", "<body>text</body>"},
+        {"a table that starts a text box keeps its tags",
+         "<p><r>before </r><r><pict><txbxContent><table><tr><td><p><r>cell</r></p></td></tr></table>"
+         "<p><r>after</r></p></txbxContent></pict></r></p>",
+         "<p>before </p><table><tr><td><p>cell</p></td></tr></table><p>after</p></txbxContent></pict></p>"},
+        {"and so does one after the box's first paragraph",
+         "<p><r><pict><txbxContent><p><r>first</r></p><table><tr><td><p><r>cell</r></p></td></tr></table>"
+         "</txbxContent></pict></r></p>",
+         "<p>first</p><table><tr><td><p>cell</p></td></tr></table></txbxContent></pict></p>"},
+        {"a table end tag inside a paragraph starts nothing", "<p><r>a</r></table><r>b</r></p><p>c</p>",
+         "<p>a</p><p>c</p>"},
     };
     for (const Case& c : cases) {
         ConversionContext ctx = loadedContext();
