@@ -95,9 +95,9 @@ Markup readMarkup(std::string_view text, std::size_t lt) {
     return markup;
 }
 
-std::size_t structuralIndex(std::string_view name) {
-    // Most tags are turned away by their first letter.
-    switch (name.empty() ? '\0' : name.front()) {
+// Whether a structural element's name can start with c.
+bool mayStartStructural(char c) {
+    switch (c) {
     case 'd':
     case 'f':
     case 'm':
@@ -106,10 +106,16 @@ std::size_t structuralIndex(std::string_view name) {
     case 's':
     case 't':
     case 'w':
-        break;
+        return true;
     default:
-        return kNotStructural;
+        return false;
     }
+}
+
+std::size_t structuralIndex(std::string_view name) {
+    // Most tags are turned away by their first letter.
+    if (name.empty() || !mayStartStructural(name.front()))
+        return kNotStructural;
     for (std::size_t k = 0; k < std::size(kStructural); ++k)
         if (kStructural[k].name == name)
             return k;
@@ -161,6 +167,18 @@ std::vector<Record> tagsToSweep(std::string_view text, Stage stage) {
     std::vector<std::size_t> open[std::size(kStructural)];
     std::size_t lastChoiceEnd = kNone;
     for (std::size_t lt = FindByte(text, 0, '<'); lt != kNone;) {
+        if (stage == Stage::BeforeImages) {
+            // Before the images only structural elements matter: a tag whose name cannot be one is
+            // passed over to its ">" without reading its name (as readMarkup would end it).
+            std::size_t first = lt + 1;
+            if (first < text.size() && text[first] == '/')
+                ++first;
+            if (first < text.size() && isAsciiLetter(text[first]) && !mayStartStructural(text[first])) {
+                const std::size_t gt = FindByte(text, first, '>');
+                lt = FindByte(text, gt == kNone ? lt + 1 : gt + 1, '<');
+                continue;
+            }
+        }
         const Markup markup = readMarkup(text, lt);
         if (markup.type == Markup::Type::Text) {
             lt = FindByte(text, lt + 1, '<');

@@ -150,13 +150,45 @@ void BuildStyleTable(ConversionContext& ctx) {
 std::vector<const styleEntry*> StyleChain(const ConversionContext& ctx, std::string_view styleId) {
     std::vector<const styleEntry*> chain;
     const auto first = ctx.styleIndex.find(std::string(styleId));
-    for (int at = first == ctx.styleIndex.end() ? -1 : first->second; at >= 0;) {
-        const styleEntry* entry = &ctx.styleTable[static_cast<std::size_t>(at)];
-        if (std::find(chain.begin(), chain.end(), entry) != chain.end())
+    if (first == ctx.styleIndex.end())
+        return chain;
+    const int start = first->second;
+    const auto baseOf = [&ctx](int at) { return ctx.styleTable[static_cast<std::size_t>(at)].base; };
+
+    // The chain holds each style once: up to the end of the bases, or, when it loops, the styles
+    // before the loop and the loop once round. The loop's length and where it starts are found by
+    // stepping along the bases alone (the steps are a small multiple of the chain's length), so a
+    // deep chain costs its depth and no table of visited styles.
+    std::size_t length = 0; // every style of the chain when it ends
+    std::size_t loopLength = 0;
+    std::size_t power = 1;
+    int marker = start;
+    for (int at = baseOf(start);; at = baseOf(at)) {
+        ++length;
+        ++loopLength;
+        if (at < 0)
             break;
-        chain.push_back(entry);
-        at = entry->base;
+        if (at == marker) {
+            // at is on the loop, loopLength steps after the last marker: walk two pointers that far
+            // apart from the start; they first meet where the loop begins.
+            int lead = start;
+            for (std::size_t k = 0; k < loopLength; ++k)
+                lead = baseOf(lead);
+            std::size_t beforeLoop = 0;
+            for (int trail = start; trail != lead; trail = baseOf(trail), lead = baseOf(lead))
+                ++beforeLoop;
+            length = beforeLoop + loopLength;
+            break;
+        }
+        if (loopLength == power) {
+            marker = at;
+            power *= 2;
+            loopLength = 0;
+        }
     }
+    chain.reserve(length);
+    for (int at = start; chain.size() < length; at = baseOf(at))
+        chain.push_back(&ctx.styleTable[static_cast<std::size_t>(at)]);
     return chain;
 }
 

@@ -226,7 +226,12 @@ TEST(StyleTranslatorTest, ChainsFollowBasesWhereverTheyStandAndStopAtALoop) {
                    R"(<style type="paragraph" styleId="A"><pPr><outlineLvl val="1"/></pPr></style>)"
                    R"(<style type="paragraph" styleId="X"><basedOn val="Y"/></style>)"
                    R"(<style type="paragraph" styleId="Y"><basedOn val="X"/></style>)"
-                   R"(<style type="paragraph" styleId="Self"><basedOn val="Self"/></style></styles>)");
+                   R"(<style type="paragraph" styleId="Self"><basedOn val="Self"/></style>)"
+                   R"(<style type="paragraph" styleId="T"><basedOn val="X"/></style>)"
+                   R"(<style type="paragraph" styleId="Q"><basedOn val="R"/></style>)"
+                   R"(<style type="paragraph" styleId="R"><basedOn val="S"/></style>)"
+                   R"(<style type="paragraph" styleId="S"><basedOn val="U"/></style>)"
+                   R"(<style type="paragraph" styleId="U"><basedOn val="R"/></style></styles>)");
     const auto ids = [&](std::string_view id) {
         std::string out;
         for (const styleEntry* e : StyleChain(ctx, id))
@@ -236,6 +241,10 @@ TEST(StyleTranslatorTest, ChainsFollowBasesWhereverTheyStandAndStopAtALoop) {
     EXPECT_EQ(ids("C"), "CBA");
     EXPECT_EQ(ids("X"), "XY");
     EXPECT_EQ(ids("Self"), "Self");
+    // A chain that runs into a loop holds the styles before it and the loop once round.
+    EXPECT_EQ(ids("T"), "TXY");
+    EXPECT_EQ(ids("Q"), "QRSU");
+    EXPECT_EQ(ids("U"), "URS");
     EXPECT_EQ(ids("Missing"), "");
     EXPECT_NE(StyleChain(ctx, "C").back()->definition.find("<outlineLvl val=\"1\"/>"), std::string::npos);
 }
