@@ -5,6 +5,7 @@
 // first item.
 
 #include "engine/ListNumbering.h"
+#include "engine/ListText.h"
 #include "engine/Passes.h"
 #include "engine/PropertyCss.h"
 #include "engine/Units.h"
@@ -22,38 +23,16 @@ namespace quillet {
 
 namespace {
 
-constexpr std::string_view kNumPr = "<numPr>";
-constexpr std::string_view kNumPrEnd = "</numPr>";
+using lists::Insertion;
+using lists::kNumPr;
+using lists::kNumPrEnd;
+using lists::LastOccurrence;
+using lists::WithInsertions;
+
 constexpr std::string_view kParaStart = "<p>";
 constexpr std::string_view kParaEnd = "</p>";
 constexpr std::string_view kItemStart = "<li>";
 constexpr std::string_view kItemEnd = "</li>";
-
-// The last occurrence of a literal starting at or before an offset, for offsets asked in an order
-// that never decreases: each question looks back only as far as the offset asked before, and
-// keeps the answer it gave then when nothing nearer is found.
-class LastOccurrence {
-public:
-    LastOccurrence(std::string_view text, std::string_view literal) : m_text(text), m_literal(literal) {}
-
-    // kNone when the literal does not start at or before offset.
-    std::size_t atOrBefore(std::size_t offset) {
-        if (m_searched <= offset && m_searched < m_text.size()) {
-            const std::size_t end = std::min(m_text.size(), offset + m_literal.size());
-            const Pos hit = LastPos(m_text.substr(m_searched, end - m_searched), m_literal, 0);
-            if (hit != 0)
-                m_last = m_searched + static_cast<std::size_t>(hit - 1);
-            m_searched = offset + 1;
-        }
-        return m_last;
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_literal;
-    std::size_t m_searched = 0; // every start before this has been looked at
-    std::size_t m_last = kNone;
-};
 
 // Whether a stretch of the text keeps a character once every tag is deleted from it, a tag being
 // "<", at least one further character and the next ">" (what the pattern "<[^>]+>" matches), so a
@@ -297,27 +276,6 @@ private:
 constexpr std::string_view kOpenTags[2] = {"<ul>", "<ol>"};
 constexpr std::string_view kCloseTags[2] = {"</ul>", "</ol>"};
 
-// A text to put before the byte at offset at (at == size: after the last byte). The text must
-// outlive the insertion.
-struct Insertion {
-    std::size_t at;
-    std::string_view text;
-};
-
-// text with each insertion's text put before the byte at its offset, written in one TextRebuild.
-// Offsets must not decrease; insertions at one offset land in their order.
-std::string withInsertions(std::string_view text, const std::vector<Insertion>& insertions) {
-    std::size_t grown = 0;
-    for (const Insertion& insertion : insertions)
-        grown += insertion.text.size();
-    TextRebuild out(text, grown);
-    for (const Insertion& insertion : insertions) {
-        out.copyTo(insertion.at);
-        out.put(insertion.text);
-    }
-    return out.finish();
-}
-
 // The pieces of a list cut at each "</li>" the way SplitString cuts a text: separators are found
 // from left to right, the byte right after one never starts the next, and neither does the last
 // byte. bounds receives the start of the first piece, then the offset of each separator followed
@@ -519,88 +477,6 @@ bool holdsListTag(std::string_view text) {
     return false;
 }
 
-// The numbering a paragraph style gives, as the texts written into a paragraph of that style.
-struct StyleNumberingTexts {
-    std::string element;    // a whole numbering element, for a paragraph without one
-    std::string identifier; // the identifier element alone, for a paragraph whose element lacks one
-};
-
-// text with the numbering of each paragraph's style written into the paragraph's properties, as
-// if the paragraph held it: a paragraph whose properties ("<pPr>" to "</pPr>") name a style
-// ("<pStyle val=...>", the first one counts) that gives numbering with an identifier other than
-// 0 gets the style's numbering element at the end of its properties, at the style's level (0 when
-// the style gives none or one that is not a whole number from 0 to 8); one whose numbering element
-// has no identifier element gets the style's identifier at the end of that element. Nothing when
-// no paragraph changes.
-std::optional<std::string> withStyleNumbering(const ConversionContext& ctx, std::string_view text) {
-    constexpr std::string_view kStyleOpen = "<pStyle val=\"";
-    if (std::none_of(ctx.styleTable.begin(), ctx.styleTable.end(),
-                     [](const styleEntry& e) { return FindLiteral(e.definition, kNumPr) != kNone; }))
-        return std::nullopt;
-    std::unordered_map<std::string, std::optional<StyleNumberingTexts>> byStyle;
-    const auto numberingOf = [&](std::string_view styleId) -> const std::optional<StyleNumberingTexts>& {
-        const auto [entry, added] = byStyle.try_emplace(std::string(styleId));
-        if (!added)
-            return entry->second;
-        const auto numbering = NumberingOfStyle(ctx, styleId);
-        const auto isDigits = [](std::string_view v) {
-            return !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
-        };
-        if (!numbering || !isDigits(numbering->numId) || numbering->numId.find_first_not_of('0') == std::string::npos)
-            return entry->second;
-        const auto level = WholeNumberOf(numbering->level);
-        const std::string levelText = level && *level >= 0 && *level < kNumberingLevels ? std::to_string(*level) : "0";
-        const std::string identifier = "<numId val=\"" + numbering->numId + "\"/>";
-        entry->second =
-            StyleNumberingTexts{"<numPr><ilvl val=\"" + levelText + "\"/>" + identifier + "</numPr>", identifier};
-        return entry->second;
-    };
-
-    LastOccurrence propertyStarts(text, "<pPr>");
-    LastOccurrence propertyEnds(text, "</pPr>");
-    ForwardFinder nextPropertyEnd(text, "</pPr>");
-    ForwardFinder numberings(text, kNumPr);
-    ForwardFinder numberingEnds(text, kNumPrEnd);
-    std::vector<Insertion> insertions;
-    std::size_t handled = kNone;
-    for (std::size_t at = FindLiteral(text, kStyleOpen); at != kNone; at = FindLiteral(text, kStyleOpen, at + 1)) {
-        const std::size_t idStart = at + kStyleOpen.size();
-        const std::size_t idEnd = FindByte(text, idStart, '"');
-        if (idEnd == kNone)
-            break;
-        const std::size_t start = propertyStarts.atOrBefore(at);
-        const std::size_t lastEnd = propertyEnds.atOrBefore(at);
-        // Only a style inside properties, and only the first of them.
-        if (start == kNone || start == handled || (lastEnd != kNone && lastEnd > start))
-            continue;
-        const std::size_t end = nextPropertyEnd.from(at);
-        if (end == kNone)
-            break;
-        handled = start;
-        const auto& numbering = numberingOf(text.substr(idStart, idEnd - idStart));
-        if (!numbering)
-            continue;
-        const std::size_t own = numberings.from(start);
-        if (own == kNone || own > end) {
-            insertions.push_back({end, numbering->element});
-            continue;
-        }
-        const std::size_t ownEnd = numberingEnds.from(own);
-        if (ownEnd == kNone || ownEnd > end)
-            continue;
-        const std::string_view element = text.substr(own, ownEnd - own);
-        bool hasIdentifier = false;
-        for (std::size_t id = FindLiteral(element, "<numId"); id != kNone && !hasIdentifier;
-             id = FindLiteral(element, "<numId", id + 1))
-            hasIdentifier = IsTagNamed(element, id, "numId");
-        if (!hasIdentifier)
-            insertions.push_back({ownEnd, numbering->identifier});
-    }
-    if (insertions.empty())
-        return std::nullopt;
-    return withInsertions(text, insertions);
-}
-
 } // namespace
 
 std::string ListTag(const ConversionContext& ctx, std::string_view text) {
@@ -610,7 +486,7 @@ std::string ListTag(const ConversionContext& ctx, std::string_view text) {
 
 void ListItemPass(ConversionContext& ctx) {
     ctx.listsPresent = false;
-    if (auto numbered = withStyleNumbering(ctx, ctx.workText))
+    if (auto numbered = lists::WithStyleNumbering(ctx, ctx.workText))
         ctx.workText = std::move(*numbered);
     const std::string_view text = ctx.workText;
     if (FindLiteral(text, kNumPr) == kNone)
@@ -640,7 +516,7 @@ void ListItemPass(ConversionContext& ctx) {
     if (!std::is_sorted(items.begin(), items.end(), byOffset))
         std::stable_sort(items.begin(), items.end(), byOffset);
     if (!items.empty())
-        ctx.workText = withInsertions(text, items);
+        ctx.workText = WithInsertions(text, items);
 }
 
 void ListBuildPass(ConversionContext& ctx) {
@@ -706,7 +582,7 @@ void ListBuildPass(ConversionContext& ctx) {
                 tags.push_back({base + nested[k].at, nested[k].text});
             tags.push_back({run.end, close});
         }
-        ctx.workText = withInsertions(text, tags);
+        ctx.workText = WithInsertions(text, tags);
         return;
     }
 
@@ -725,7 +601,7 @@ void ListBuildPass(ConversionContext& ctx) {
             grown += tag.size();
         }
     }
-    const std::string wrapped = withInsertions(text, tags);
+    const std::string wrapped = WithInsertions(text, tags);
     // The offset in text of a byte of wrapped outside every wrapping tag.
     const auto inText = [&](std::size_t at) {
         const auto k =
@@ -755,7 +631,7 @@ void ListBuildPass(ConversionContext& ctx) {
     }
     const auto byOffset = [](const Insertion& a, const Insertion& b) { return a.at < b.at; };
     std::stable_sort(inserts.begin(), inserts.end(), byOffset);
-    ctx.workText = withInsertions(wrapped, inserts);
+    ctx.workText = WithInsertions(wrapped, inserts);
 }
 
 } // namespace quillet
